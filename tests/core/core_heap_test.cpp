@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <vector>
 
 // The exhaustion tests ask for impossible sizes; under the address sanitizer
@@ -117,80 +115,6 @@ TEST(EngineHeap, ReallocKeepsContentsAndMovesTheByteTotal) {
     qelc_free(q);
     EXPECT_EQ(totals().bytes, before.bytes);
     EXPECT_EQ(totals().blocks, before.blocks);
-}
-
-struct alignas(64) Wide {
-    unsigned char bytes[64];
-};
-
-struct Plain {
-    int a;
-    double b;
-    char c[13];
-};
-
-TEST(GlobalNew, EveryFormGivesZeroedSuitablyAlignedMemory) {
-    // Dirty freed memory so that calloc-like behaviour is really ours.
-    for (int i = 0; i < 8; ++i) {
-        unsigned char* junk = new unsigned char[200];
-        std::memset(junk, 0x5A, 200);
-        delete[] junk;
-    }
-    const Totals before = totals();
-
-    // Placement into raw operator new memory shows the fill before any constructor.
-    void* raw = ::operator new(sizeof(Plain));
-    EXPECT_TRUE(aligned16(raw));
-    EXPECT_TRUE(allZero(raw, sizeof(Plain)));
-    ::operator delete(raw, sizeof(Plain));
-
-    unsigned char* arr = new unsigned char[200];
-    EXPECT_TRUE(aligned16(arr));
-    EXPECT_TRUE(allZero(arr, 200));
-    delete[] arr;
-
-    Plain* nothrow = new (std::nothrow) Plain;
-    ASSERT_NE(nothrow, nullptr);
-    EXPECT_TRUE(aligned16(nothrow));
-    delete nothrow;
-
-    std::unique_ptr<Wide> wide(new Wide);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(wide.get()) % 64, 0u);
-    std::unique_ptr<Wide[]> wides(new Wide[3]);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(wides.get()) % 64, 0u);
-    Wide* wideNothrow = new (std::nothrow) Wide;
-    ASSERT_NE(wideNothrow, nullptr);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(wideNothrow) % 64, 0u);
-    delete wideNothrow;
-
-    void* zero1 = ::operator new(0);
-    void* zero2 = ::operator new(0);
-    EXPECT_NE(zero1, zero2);
-    ::operator delete(zero1);
-    ::operator delete(zero2);
-
-    // These blocks are the system allocator's; they stay out of the heap totals.
-    EXPECT_EQ(totals().blocks, before.blocks);
-    EXPECT_EQ(totals().bytes, before.bytes);
-}
-
-TEST(GlobalNew, NothrowFormsReturnNullOnExhaustion) {
-    volatile size_t huge = SIZE_MAX / 2;
-    void* p = ::operator new(huge, std::nothrow);
-    EXPECT_EQ(p, nullptr);
-    void* q = ::operator new[](huge, std::align_val_t(64), std::nothrow);
-    EXPECT_EQ(q, nullptr);
-}
-
-TEST(GlobalNewDeathTest, ThrowingFormAbortsWithALogLine) {
-    EXPECT_DEATH(
-        {
-            volatile size_t huge = SIZE_MAX / 2;
-            void* p = ::operator new(huge);
-            // Never reached: operator new does not come back with null.
-            static_cast<volatile char*>(p)[0] = 1;
-        },
-        "out of memory");
 }
 
 TEST(ZlibOnEngineHeap, InflatesThroughTheEngineAllocatorsAndGivesEverythingBack) {

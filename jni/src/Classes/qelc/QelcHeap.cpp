@@ -1,12 +1,10 @@
 #include "qelc/QelcHeap.h"
 
-#include <android/log.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace {
 
@@ -102,112 +100,4 @@ void* qelc_zip_alloc(void* /*opaque*/, unsigned int items, unsigned int size) {
 
 void qelc_zip_free(void* /*opaque*/, void* p) {
     qelc_free(p);
-}
-
-// ---------------------------------------------------------------------------
-// Global operator new and delete.
-//
-// The library is loaded into a JVM, and its version script keeps these
-// definitions local to libvesk.so. Code compiled into the library binds to
-// them, while code inside libstdc++.so (and any other library in the process)
-// keeps the default ones, so a block can be allocated on one side and freed
-// on the other (a std::string grown inside libstdc++ and destroyed inline
-// here, for instance). Blocks of the two sides must therefore be the same
-// thing: these use the system allocator's own block format (calloc/free,
-// posix_memalign/free) with no engine-heap header, and only add the zero
-// fill. They never mix with qelc_free and do not count in the heap totals.
-//
-// A throwing-form new never returns null: a constructor must not run on null.
-// On exhaustion it runs the new-handler, if any, and otherwise logs and aborts.
-// ---------------------------------------------------------------------------
-namespace {
-
-void* zeroedBlock(size_t size, size_t alignment) {
-    if (size == 0) size = 1;
-    if (alignment <= alignof(std::max_align_t)) return std::calloc(1, size);
-    void* p = nullptr;
-    if (posix_memalign(&p, alignment, size) != 0) return nullptr;
-    std::memset(p, 0, size);
-    return p;
-}
-
-void* newOrDie(size_t size, size_t alignment) {
-    for (;;) {
-        void* p = zeroedBlock(size, alignment);
-        if (p != nullptr) return p;
-        std::new_handler handler = std::get_new_handler();
-        if (handler == nullptr) {
-            __android_log_write(ANDROID_LOG_FATAL, "qelc", "operator new: out of memory");
-            std::abort();
-        }
-        handler();
-    }
-}
-
-void* newOrNull(size_t size, size_t alignment) noexcept {
-    return zeroedBlock(size, alignment);
-}
-
-}  // namespace
-
-void* operator new(size_t size) {
-    return newOrDie(size, 0);
-}
-void* operator new[](size_t size) {
-    return newOrDie(size, 0);
-}
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    return newOrNull(size, 0);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return newOrNull(size, 0);
-}
-void* operator new(size_t size, std::align_val_t al) {
-    return newOrDie(size, static_cast<size_t>(al));
-}
-void* operator new[](size_t size, std::align_val_t al) {
-    return newOrDie(size, static_cast<size_t>(al));
-}
-void* operator new(size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
-    return newOrNull(size, static_cast<size_t>(al));
-}
-void* operator new[](size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
-    return newOrNull(size, static_cast<size_t>(al));
-}
-
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    std::free(p);
 }

@@ -1,6 +1,12 @@
 #pragma once
 // The engine heap: zero-filled blocks with a small header and process-wide
 // totals of the bytes and blocks in use (read only for diagnostics).
+//
+// The global operator new and delete are deliberately not replaced: the library
+// lives in a JVM process beside other C++ libraries (libstdc++, tinyxml2) whose
+// code frees blocks that inline code here allocated and the other way round, so
+// the process must keep one C++ allocator. Objects therefore initialise every
+// member themselves and never rely on zero-filled memory.
 #include <cstddef>
 
 // Every block is zero-filled. Sizes above INT32_MAX (the header's size field)

@@ -1,0 +1,11 @@
+# Preference store, settings files and XML trees, message tables, option settings.
+vesk_object_library(vesk_config
+  SOURCES
+    engine/host/JavaString.cpp
+    engine/host/UserPreferences.cpp
+    engine/host/UserPreferencesNatives.cpp
+    engine/host/zuIniFileParser.cpp
+    engine/host/zuXmlTreeManager.cpp
+    engine/framework/QelMessageManager.cpp
+    app/VeskOptionSetting.cpp
+  LINK vesk_core vesk_mathio PkgConfig::TINYXML2 JNI::JNI)

@@ -1,0 +1,53 @@
+#pragma once
+// Runs the application once per logic frame and paints it once per drawn
+// frame, in three stages: before the first drawn frame, after it, and once the
+// application runs. Also the free screen getters the game lays out with.
+
+class QelView;
+class veskAppDelegate;
+
+class veskViewController {
+  public:
+    enum FrameStage { kStageFirst = 0, kStageConnecting = 1, kStageRunning = 2 };
+
+    veskViewController(QelView* view, veskAppDelegate* delegate);
+    virtual ~veskViewController();
+    veskViewController(const veskViewController&) = delete;
+    veskViewController& operator=(const veskViewController&) = delete;
+
+    void awakeFromNib();
+    void viewDidLoad() {}
+    void viewDidUnload() {}
+    void viewWillAppear(bool) {}
+    void viewWillDisappear(bool) {}
+    // One logic frame (paint false) or one drawn frame (paint true).
+    void drawFrame(bool paint);
+    void dealloc();
+
+    int getFrameStage() const { return m_frameStage; }
+    QelView* getView() const { return m_view; }
+    veskAppDelegate* getDelegate() const { return m_delegate; }
+
+  private:
+    QelView* m_view = nullptr;
+    veskAppDelegate* m_delegate = nullptr;
+    int m_frameStage = kStageFirst;
+};
+
+extern veskViewController* gpRootViewController;
+// Clock value at the start of the latest drawFrame.
+extern double g_NowFrameStartDate;
+
+veskViewController* UIApplication_sharedApplication_keyWindow_rootViewController();
+
+// Screen getters; 0 while no view is set up.
+int GetDrawScreenWidth();
+int GetDrawScreenHeight();
+int GetScreenWidth();
+int GetScreenHeight();
+float GetViewScaleX();
+float GetViewScaleY();
+int GetBaseOffsetX();
+int GetBaseOffsetY();
+double GetProgressFrameTime();
+void PrintFrameTime(const char* label);

@@ -1,0 +1,120 @@
+package jp.co.kelmo.velloway;
+
+import java.util.HashSet;
+
+/** What the host answers. Set by the launcher's options or by tests; reset() restores the defaults. */
+public final class HostConfig {
+    public static final int GLYPH_FONT = 0;
+    public static final int GLYPH_FIXED = 1;
+    public static final int GLYPH_NONE = 2;
+
+    private static final Object lock = new Object();
+    private static String modelName = "vesk-host";
+    private static String osVersion = "14";
+    private static String versionName = "2.0.9";
+    private static int glyphMode = GLYPH_FONT;
+    private static int connectionResult = -1;
+    private static final HashSet<String> throwing = new HashSet<>();
+
+    private HostConfig() {}
+
+    /**
+     * Keys: "model", "osVersion", "versionName", "glyph" (font, fixed or none), "connectionResult" (the
+     * outcome reported for every transfer), "throw" (a host method name that throws from now on; empty clears
+     * the list), "saveDir" (where the preference string is kept; empty keeps it in memory), "preference" (the
+     * stored preference string; null removes it). Returns false for an unknown key or value.
+     */
+    public static boolean set(String key, String value) {
+        if (key == null) return false;
+        synchronized (lock) {
+            switch (key) {
+                case "model":
+                    modelName = value;
+                    return true;
+                case "osVersion":
+                    osVersion = value;
+                    return true;
+                case "versionName":
+                    versionName = value;
+                    return true;
+                case "glyph":
+                    if ("font".equals(value))
+                        glyphMode = GLYPH_FONT;
+                    else if ("fixed".equals(value))
+                        glyphMode = GLYPH_FIXED;
+                    else if ("none".equals(value))
+                        glyphMode = GLYPH_NONE;
+                    else
+                        return false;
+                    return true;
+                case "connectionResult":
+                    try {
+                        connectionResult = Integer.parseInt(value);
+                    } catch (NumberFormatException e) {
+                        return false;
+                    }
+                    return true;
+                case "throw":
+                    if (value == null || value.isEmpty())
+                        throwing.clear();
+                    else
+                        throwing.add(value);
+                    return true;
+                default:
+                    break;
+            }
+        }
+        if (key.equals("saveDir")) return VeskPreferences.setSaveDir(value);
+        if (key.equals("preference")) return VeskPreferences.setStored(value);
+        return false;
+    }
+
+    public static void reset() {
+        synchronized (lock) {
+            modelName = "vesk-host";
+            osVersion = "14";
+            versionName = "2.0.9";
+            glyphMode = GLYPH_FONT;
+            connectionResult = -1;
+            throwing.clear();
+        }
+        VeskPreferences.resetHost();
+        HostLoop.reset();
+    }
+
+    static boolean shouldThrow(String method) {
+        synchronized (lock) {
+            return throwing.contains(method);
+        }
+    }
+
+    static String modelName() {
+        synchronized (lock) {
+            return modelName;
+        }
+    }
+
+    static String osVersion() {
+        synchronized (lock) {
+            return osVersion;
+        }
+    }
+
+    static String versionName() {
+        synchronized (lock) {
+            return versionName;
+        }
+    }
+
+    static int glyphMode() {
+        synchronized (lock) {
+            return glyphMode;
+        }
+    }
+
+    static int connectionResult() {
+        synchronized (lock) {
+            return connectionResult;
+        }
+    }
+}

@@ -1,0 +1,112 @@
+#include "host/launcher/HostSummary.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace vesk {
+namespace host {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+void HostSummary::addStep(const std::string& call, std::vector<std::string> args, int frame) {
+    if (args.empty() && !lifecycle.empty()) {
+        Step& last = lifecycle.back();
+        if (last.call == call && last.args.empty()) {
+            last.lastFrame = frame;
+            ++last.count;
+            return;
+        }
+    }
+    Step s;
+    s.call = call;
+    s.args = std::move(args);
+    s.firstFrame = frame;
+    s.lastFrame = frame;
+    lifecycle.push_back(std::move(s));
+}
+
+namespace {
+std::string stringList(const std::vector<std::string>& items, const std::vector<bool>* nulls) {
+    std::string out = "[";
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) out += ", ";
+        out +=
+            nulls != nullptr && i < nulls->size() && (*nulls)[i] ? std::string("null") : jsonString(items[i]);
+    }
+    return out + "]";
+}
+}  // namespace
+
+std::string HostSummary::toJson() const {
+    std::string out = "{\n";
+    out += "  \"libraryLoaded\": " + std::string(libraryLoaded ? "true" : "false") + ",\n";
+    out += "  \"frames\": " + std::to_string(frames) + ",\n";
+    out += "  \"javaException\": " + std::string(javaException ? "true" : "false") + ",\n";
+    out += "  \"exceptions\": " + stringList(exceptions, nullptr) + ",\n";
+    out += "  \"lifecycle\": [";
+    for (size_t i = 0; i < lifecycle.size(); ++i) {
+        const Step& s = lifecycle[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"call\": " + jsonString(s.call) + ", \"args\": " + stringList(s.args, nullptr) +
+               ", \"firstFrame\": " + std::to_string(s.firstFrame) +
+               ", \"lastFrame\": " + std::to_string(s.lastFrame) + ", \"count\": " + std::to_string(s.count) +
+               (s.result.empty() ? std::string() : ", \"result\": " + jsonString(s.result)) + "}";
+    }
+    out += lifecycle.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"hostCalls\": [";
+    for (size_t i = 0; i < hostCalls.size(); ++i) {
+        const HostCall& c = hostCalls[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"frame\": " + std::to_string(c.frame) + ", \"method\": " + jsonString(c.method) +
+               ", \"args\": " + stringList(c.args, &c.nullArgs) + "}";
+    }
+    out += hostCalls.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"hostCallsDropped\": " + std::to_string(hostCallsDropped) + "\n";
+    return out + "}\n";
+}
+
+bool writeFileAtomically(const std::string& path, const std::string& text) {
+    std::string tmp = path + ".tmp";
+    std::FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(tmp.c_str());
+    return ok;
+}
+
+}  // namespace host
+}  // namespace vesk

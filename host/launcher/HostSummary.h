@@ -1,0 +1,48 @@
+#pragma once
+// What one run of the launcher did, written as JSON.
+#include <string>
+#include <vector>
+
+namespace vesk {
+namespace host {
+
+struct HostSummary {
+    // One native call of the launcher; runs of the same call without arguments (frames) share an entry.
+    struct Step {
+        std::string call = {};
+        std::vector<std::string> args = {};
+        int firstFrame = 0;
+        int lastFrame = 0;
+        int count = 1;
+        std::string result = {};  // what the native returned, when it returns something worth keeping
+    };
+    // One call of the library into the host.
+    struct HostCall {
+        int frame = 0;
+        std::string method = {};
+        std::vector<std::string> args = {};
+        std::vector<bool> nullArgs = {};
+    };
+
+    bool libraryLoaded = false;
+    int frames = 0;
+    std::vector<Step> lifecycle = {};
+    std::vector<HostCall> hostCalls = {};
+    int hostCallsDropped = 0;  // calls past the host's recording limit
+    bool javaException = false;
+    std::vector<std::string> exceptions = {};
+
+    // Appends a step, folding a repeat of the last argument-less step into it.
+    void addStep(const std::string& call, std::vector<std::string> args, int frame);
+    std::string toJson() const;
+};
+
+// `text` as a JSON string literal (quotes included). Bytes of 0x80 and above pass unchanged; the launcher
+// only hands over UTF-8.
+std::string jsonString(const std::string& text);
+
+// Writes `text` to path through a temporary file and a rename.
+bool writeFileAtomically(const std::string& path, const std::string& text);
+
+}  // namespace host
+}  // namespace vesk

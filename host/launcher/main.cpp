@@ -1,0 +1,436 @@
+// vesk-host: drives libvesk.so the way a phone's host application does, on one thread that plays the
+// rendering thread: paths, locale, density, activity, onCreate, surface, onInitialize, frames of 16/17/17 ms
+// with the touch script's events, then onDestroy.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "host/launcher/HostGl.h"
+#include "host/launcher/HostJvm.h"
+#include "host/launcher/HostOptions.h"
+#include "host/launcher/HostSummary.h"
+#include "host/launcher/PngWriter.h"
+#include "host/launcher/TouchScript.h"
+
+#if VESK_HOST_AUDIO
+#include "opensles_standin.h"
+#endif
+#if VESK_HOST_WINDOW
+#include <chrono>
+#include <thread>
+
+#include "host/launcher/HostWindow.h"
+#endif
+
+namespace {
+
+using vesk::host::HostJvm;
+using vesk::host::HostOptions;
+using vesk::host::HostSummary;
+using vesk::host::ScriptEvent;
+
+const char kLib[] = "jp/co/kelmo/velloway/JNILib";
+const char kConfig[] = "jp/co/kelmo/velloway/HostConfig";
+
+bool readFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    out = s.str();
+    return !in.bad();
+}
+
+bool ensureDir(std::string& dir, const std::string& base, const char* name) {
+    if (!dir.empty()) {
+        struct stat st = {};
+        return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    dir = base + "/" + name;
+    return mkdir(dir.c_str(), 0700) == 0;
+}
+
+class Driver {
+  public:
+    Driver(HostJvm& jvm, HostSummary& summary) : jvm_(jvm), summary_(summary) {}
+
+    // A static native of JNILib, noted in the lifecycle under `name` with `shown` as its arguments.
+    bool lib(const char* name, const char* sig, const jvalue* args, std::vector<std::string> shown,
+             jvalue* result = nullptr) {
+        summary_.addStep(name, std::move(shown), frame_);
+        return jvm_.callStatic(kLib, name, sig, args, result);
+    }
+
+    bool libString(const char* name, const std::string& value) {
+        jvalue a[1];
+        a[0].l = jvm_.newString(value);
+        bool ok = a[0].l != nullptr && lib(name, "(Ljava/lang/String;)V", a, {value});
+        jvm_.deleteLocal(a[0].l);
+        return ok;
+    }
+
+    bool activity(const char* name, const char* sig, const jvalue* args, std::vector<std::string> shown,
+                  jvalue* result = nullptr) {
+        summary_.addStep(name, std::move(shown), frame_);
+        return jvm_.callObject(activity_, name, sig, args, result);
+    }
+
+    void setActivity(jobject a) { activity_ = a; }
+    void setResult(const std::string& r) {
+        if (!summary_.lifecycle.empty()) summary_.lifecycle.back().result = r;
+    }
+    void setFrame(int f) { frame_ = f; }
+
+  private:
+    HostJvm& jvm_;
+    HostSummary& summary_;
+    jobject activity_ = nullptr;
+    int frame_ = 0;
+};
+
+bool configSet(HostJvm& jvm, const char* key, const std::string& value) {
+    jvalue a[2];
+    a[0].l = jvm.newString(key);
+    a[1].l = jvm.newString(value);
+    jvalue r = {};
+    bool ok = a[0].l != nullptr && a[1].l != nullptr &&
+              jvm.callStatic(kConfig, "set", "(Ljava/lang/String;Ljava/lang/String;)Z", a, &r) && r.z;
+    jvm.deleteLocal(a[0].l);
+    jvm.deleteLocal(a[1].l);
+    return ok;
+}
+
+std::string floatText(float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", static_cast<double>(v));
+    return buf;
+}
+
+void runEvent(Driver& d, const ScriptEvent& e, bool& suspended, std::vector<std::string>& notes) {
+    switch (e.kind) {
+        case ScriptEvent::Kind::Down:
+        case ScriptEvent::Kind::Move:
+        case ScriptEvent::Kind::Up:
+        case ScriptEvent::Kind::Tap: {
+            jvalue a[4];
+            a[0].i = vesk::host::touchAction(e.kind);
+            a[1].i = e.id;
+            a[2].f = e.x;
+            a[3].f = e.y;
+            d.lib("onTouchEvent", "(IIFF)V", a,
+                  {std::to_string(a[0].i), std::to_string(e.id), floatText(e.x), floatText(e.y)});
+            break;
+        }
+        case ScriptEvent::Kind::Back: {
+            jvalue a[1];
+            a[0].i = 0;
+            jvalue r = {};
+            if (d.activity("onDispatchBackKeyEvent", "(I)I", a, {"0"}, &r)) {
+                d.setResult(std::to_string(r.i));
+                notes.push_back("frame " + std::to_string(e.frame) + ": back key " +
+                                (r.i != 0 ? "left to the host" : "taken by the game"));
+            }
+            break;
+        }
+        case ScriptEvent::Kind::Suspend: {
+            jvalue a[1];
+            a[0].z = JNI_TRUE;
+            d.lib("onSuspend", "(Z)V", a, {"true"});
+            suspended = true;
+            break;
+        }
+        case ScriptEvent::Kind::Resume: {
+            jvalue a[1];
+            a[0].z = JNI_FALSE;
+            d.lib("onSuspend", "(Z)V", a, {"false"});
+            suspended = false;
+            break;
+        }
+        case ScriptEvent::Kind::Mic: {
+            jvalue a[2];
+            a[0].f = 0.0f;
+            a[1].f = e.level;
+            d.lib("setMicVolume", "(FF)V", a, {"0", floatText(e.level)});
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions opt;
+    opt.libPath = VESK_DEFAULT_LIB;
+    opt.classPath = VESK_DEFAULT_CLASSPATH;
+    std::string error;
+    if (!vesk::host::parseHostOptions(argc - 1, argv + 1, opt, error)) {
+        std::fprintf(stderr, "vesk-host: %s\n%s", error.c_str(), vesk::host::hostUsage().c_str());
+        return 2;
+    }
+    if (opt.help) {
+        std::fputs(vesk::host::hostUsage().c_str(), stdout);
+        return 0;
+    }
+#if !VESK_HOST_WINDOW
+    if (opt.window) {
+        std::fprintf(stderr, "vesk-host: this build has no X11 support; --window is not available\n");
+        return 2;
+    }
+#endif
+#if !VESK_HOST_AUDIO
+    if (!opt.audioPath.empty()) {
+        std::fprintf(stderr, "vesk-host: this build has no sound stand-in; --audio is not available\n");
+        return 2;
+    }
+#endif
+
+    std::vector<ScriptEvent> events;
+    if (!opt.scriptPath.empty()) {
+        std::string text;
+        if (!readFile(opt.scriptPath, text)) {
+            std::fprintf(stderr, "vesk-host: cannot read the script %s\n", opt.scriptPath.c_str());
+            return 2;
+        }
+        if (!vesk::host::parseTouchScript(text, events, error)) {
+            std::fprintf(stderr, "vesk-host: %s: %s\n", opt.scriptPath.c_str(), error.c_str());
+            return 2;
+        }
+    }
+
+    if (opt.resDir.empty() || opt.saveDir.empty() || opt.cacheDir.empty()) {
+        char tmpl[] = "/tmp/vesk-host-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) {
+            std::fprintf(stderr, "vesk-host: cannot make a temporary directory\n");
+            return 2;
+        }
+        std::fprintf(stderr, "vesk-host: directories not given are made under %s\n", tmpl);
+        std::string base = tmpl;
+        if (!ensureDir(opt.resDir, base, "res") || !ensureDir(opt.saveDir, base, "save") ||
+            !ensureDir(opt.cacheDir, base, "cache")) {
+            std::fprintf(stderr, "vesk-host: cannot make the directories\n");
+            return 2;
+        }
+    }
+    // A phone hands over absolute directories.
+    for (std::string* d : {&opt.resDir, &opt.saveDir, &opt.cacheDir}) {
+        struct stat st = {};
+        char* full =
+            stat(d->c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? realpath(d->c_str(), nullptr) : nullptr;
+        if (full == nullptr) {
+            std::fprintf(stderr, "vesk-host: %s is not a directory\n", d->c_str());
+            return 2;
+        }
+        *d = full;
+        std::free(full);
+    }
+    {
+        // System.load wants an absolute path.
+        char* full = realpath(opt.libPath.c_str(), nullptr);
+        if (full != nullptr) opt.libPath = full;
+        std::free(full);
+    }
+    if (!opt.obbFile.empty()) {
+        char* full = realpath(opt.obbFile.c_str(), nullptr);
+        if (full != nullptr) opt.obbFile = full;
+        std::free(full);
+    }
+
+    vesk::host::HostGl gl;
+#if VESK_HOST_WINDOW
+    vesk::host::HostWindow window;
+    if (opt.window && (!window.open(opt.width, opt.height, error) ||
+                       !gl.createOnWindow(window.display(), window.window(), opt.width, opt.height, error))) {
+        std::fprintf(stderr, "vesk-host: window: %s\n", error.c_str());
+        return 2;
+    }
+#endif
+    if (!opt.window && !gl.create(opt.width, opt.height, error)) {
+        std::fprintf(stderr, "vesk-host: OpenGL ES: %s\n", error.c_str());
+        return 2;
+    }
+    HostJvm jvm;
+    if (!jvm.start(opt.classPath, opt.checkJni, error)) {
+        std::fprintf(stderr, "vesk-host: %s\n", error.c_str());
+        return 2;
+    }
+    HostSummary summary;
+    bool configured = configSet(jvm, "saveDir", opt.saveDir) && configSet(jvm, "glyph", opt.glyphs);
+    for (const std::string& m : opt.throwingMethods) configured = configured && configSet(jvm, "throw", m);
+    if (!configured) {
+        std::fprintf(stderr, "vesk-host: the host classes in %s do not answer\n", opt.classPath.c_str());
+        return 2;
+    }
+
+    std::vector<std::string> notes;
+    int status = 0;
+    {
+        jvalue a[1];
+        a[0].l = jvm.newString(opt.libPath);
+        jvalue r = {};
+        bool called = a[0].l != nullptr && jvm.callStatic("jp/co/kelmo/velloway/VeskHost", "loadLibrary",
+                                                          "(Ljava/lang/String;)Ljava/lang/String;", a, &r);
+        std::string why = called ? jvm.utf8(static_cast<jstring>(r.l)) : std::string("host class missing");
+        jvm.deleteLocal(r.l);
+        jvm.deleteLocal(a[0].l);
+        summary.addStep("System.load", {opt.libPath}, 0);
+        if (!why.empty()) {
+            std::fprintf(stderr, "vesk-host: cannot load %s: %s\n", opt.libPath.c_str(), why.c_str());
+            summary.exceptions.push_back("System.load: " + why);
+            status = 3;
+        } else {
+            summary.libraryLoaded = true;
+        }
+    }
+
+    if (summary.libraryLoaded) {
+        Driver d(jvm, summary);
+        jvalue made = {};
+        jobject act = nullptr;
+        if (jvm.callStatic("jp/co/kelmo/velloway/VeskHost", "createActivity",
+                           "()Ljp/co/kelmo/velloway/MainActivity;", nullptr, &made) &&
+            made.l != nullptr) {
+            act = jvm.env()->NewGlobalRef(made.l);
+            jvm.deleteLocal(made.l);
+        }
+        d.setActivity(act);
+#if VESK_HOST_AUDIO
+        slstandin_reset();
+        if (!opt.audioPath.empty() && slstandin_capture_open(opt.audioPath.c_str(), 44100, 2) != 0) {
+            std::fprintf(stderr, "vesk-host: cannot open the audio capture %s\n", opt.audioPath.c_str());
+            status = 2;
+        }
+#endif
+        jvalue a[3];
+        d.lib("isLibraryLoaded", "()Z", nullptr, {});
+        a[0].i = 33;
+        d.lib("setApiLevel", "(I)V", a, {"33"});
+        a[0].i = 0;
+        d.lib("setPublisherType", "(I)V", a, {"0"});
+        d.libString("setResourcePath", opt.resDir);
+        d.libString("setSavePath", opt.saveDir);
+        d.libString("setCachePath", opt.cacheDir);
+        a[0].l = opt.obbFile.empty() ? nullptr : jvm.newString(opt.obbFile);
+        a[1].l = nullptr;
+        d.lib("setObbPath", "(Ljava/lang/String;Ljava/lang/String;)V", a,
+              {opt.obbFile.empty() ? "null" : opt.obbFile, "null"});
+        jvm.deleteLocal(a[0].l);
+        d.libString("setLocale", opt.locale);
+        a[0].f = opt.density;
+        d.lib("setDensity", "(F)V", a, {floatText(opt.density)});
+        a[0].l = act;
+        d.activity("setInstanceToJNI", "(Ljp/co/kelmo/velloway/MainActivity;)V", a, {"activity"});
+        a[0].i = a[1].i = a[2].i = 0;
+        d.lib("onCreate", "(III)V", a, {"0", "0", "0"});
+        a[0].i = opt.width;
+        a[1].i = opt.height;
+        d.lib("onSurfaceChanged", "(II)V", a, {std::to_string(opt.width), std::to_string(opt.height)});
+        d.lib("onSurfaceCreated", "()V", nullptr, {});
+        d.lib("onInitialize", "()V", nullptr, {});
+
+        static const int kSteps[3] = {16, 17, 17};
+        size_t next = 0;
+        bool suspended = false;
+#if VESK_HOST_WINDOW
+        auto due = std::chrono::steady_clock::now();
+#endif
+        bool closed = false;
+        for (int f = 1; !closed && (f <= opt.frames || (opt.window && !opt.framesGiven)); ++f) {
+            d.setFrame(f);
+            for (; next < events.size() && events[next].frame == f; ++next)
+                runEvent(d, events[next], suspended, notes);
+#if VESK_HOST_WINDOW
+            for (const vesk::host::HostWindow::Event& w : window.poll()) {
+                ScriptEvent e;
+                e.frame = f;
+                e.x = w.x;
+                e.y = w.y;
+                switch (w.kind) {
+                    case vesk::host::HostWindow::Event::Kind::Down:
+                        e.kind = ScriptEvent::Kind::Down;
+                        break;
+                    case vesk::host::HostWindow::Event::Kind::Move:
+                        e.kind = ScriptEvent::Kind::Move;
+                        break;
+                    case vesk::host::HostWindow::Event::Kind::Up:
+                        e.kind = ScriptEvent::Kind::Up;
+                        break;
+                    case vesk::host::HostWindow::Event::Kind::Back:
+                        e.kind = ScriptEvent::Kind::Back;
+                        break;
+                    case vesk::host::HostWindow::Event::Kind::Close:
+                        closed = true;
+                        continue;
+                }
+                runEvent(d, e, suspended, notes);
+            }
+            if (closed) break;
+#endif
+            if (!suspended) {
+                jvalue fa[1];
+                fa[0].i = f;
+                jvm.callStatic("jp/co/kelmo/velloway/HostLoop", "beforeFrame", "(I)I", fa, nullptr);
+                int step = kSteps[summary.frames % 3];
+                fa[0].j = step;
+                d.lib("onDrawFrame", "(J)V", fa, {});
+                ++summary.frames;
+#if VESK_HOST_AUDIO
+                slstandin_advance_ms(static_cast<SLuint32>(step));
+#endif
+            }
+            for (const vesk::host::ScreenshotRequest& s : opt.screenshots) {
+                if (s.frame != f) continue;
+                std::vector<std::uint8_t> rgb =
+                    vesk::host::glRowsToRgb(gl.readPixels(), opt.width, opt.height);
+                if (!vesk::host::writePngRgb(s.path, opt.width, opt.height, rgb)) {
+                    std::fprintf(stderr, "vesk-host: cannot write the screenshot %s\n", s.path.c_str());
+                    status = 2;
+                }
+            }
+            gl.swap();
+#if VESK_HOST_WINDOW
+            if (opt.window) {
+                due += std::chrono::microseconds(16667);
+                std::this_thread::sleep_until(due);
+            }
+#endif
+        }
+        for (; next < events.size(); ++next)
+            std::fprintf(stderr, "vesk-host: script line %d is past the last frame\n", events[next].line);
+        d.setFrame(opt.frames);
+        d.lib("onDestroy", "()V", nullptr, {});
+        a[0].l = nullptr;
+        d.activity("setInstanceToJNI", "(Ljp/co/kelmo/velloway/MainActivity;)V", a, {"null"});
+#if VESK_HOST_AUDIO
+        if (!opt.audioPath.empty() && slstandin_capture_close() != 0) {
+            std::fprintf(stderr, "vesk-host: the audio capture %s was not completed\n",
+                         opt.audioPath.c_str());
+            status = 2;
+        }
+#endif
+        if (act != nullptr) jvm.env()->DeleteGlobalRef(act);
+    }
+
+    summary.hostCalls = jvm.hostCalls();
+    {
+        jvalue r = {};
+        if (jvm.callStatic("jp/co/kelmo/velloway/HostRecorder", "dropped", "()I", nullptr, &r))
+            summary.hostCallsDropped = r.i;
+    }
+    for (const std::string& e : jvm.exceptions()) summary.exceptions.push_back(e);
+    summary.javaException = jvm.sawException();
+    if (summary.javaException && status == 0) status = 3;
+    for (const std::string& n : notes) std::fprintf(stderr, "vesk-host: %s\n", n.c_str());
+    std::fprintf(stderr, "vesk-host: %d frames, %zu host calls%s\n", summary.frames, summary.hostCalls.size(),
+                 summary.javaException ? ", Java exceptions seen" : "");
+    if (!opt.summaryPath.empty() && !vesk::host::writeFileAtomically(opt.summaryPath, summary.toJson())) {
+        std::fprintf(stderr, "vesk-host: cannot write the summary %s\n", opt.summaryPath.c_str());
+        if (status == 0) status = 2;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return status;
+}

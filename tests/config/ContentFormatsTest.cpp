@@ -1,0 +1,116 @@
+// The content builder's writers for these formats, read back by their dumpers
+// (which go through the library's readers), and the dumpers' refusals.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/content/ContentFormat.h"
+#include "tools/content/ContentJson.h"
+#include "tools/content/formats/message_table.h"
+#include "tools/content/formats/option_preset.h"
+#include "tools/content/formats/preferences.h"
+#include "tools/content/formats/settings_file.h"
+
+namespace {
+
+using namespace vesk::content;
+
+// The dump of bytes as the named format: true with the JSON, or false with the reason.
+bool dump(const char* format, const std::string& name, const std::vector<unsigned char>& bytes,
+          std::string& result) {
+    const ContentFormat* f = findFormat(format);
+    if (f == nullptr || f->dump == nullptr) {
+        result = "no such format";
+        return false;
+    }
+    DumpInput in;
+    in.path = name;
+    in.name = name;
+    in.bytes = bytes;
+    JsonWriter out;
+    std::string reason;
+    const bool ok = f->dump(in, out, reason);
+    result = ok ? out.str() : reason;
+    return ok;
+}
+
+std::vector<unsigned char> bytesOf(const std::string& s) {
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+TEST(ContentFormatsTest, MessageTableDumpsEveryTextAndRefusesACutFile) {
+    std::vector<unsigned char> file;
+    ASSERT_TRUE(buildMessageTable({"hello", "", "音"}, file));
+    std::string json;
+    ASSERT_TRUE(dump("messages", "sysmes.dat", file, json)) << json;
+    EXPECT_EQ(json, "{\"count\":3,\"messages\":[\"hello\",\"\",\"音\"]}");
+    file.pop_back();
+    EXPECT_FALSE(dump("messages", "sysmes.dat", file, json));
+    EXPECT_NE(json.find("corrupt"), std::string::npos) << json;
+    EXPECT_FALSE(buildMessageTable({std::string(70000, 'x')}, file));
+}
+
+TEST(ContentFormatsTest, OptionPresetDumpsRecordsAndRefusesACutFile) {
+    std::vector<OptionPresetRecord> records(2);
+    records[0].model = "a";
+    records[0].values.gameOffset = -3;
+    records[1].model = "b";
+    records[1].values.audioSource = 5;
+    std::vector<unsigned char> file;
+    ASSERT_TRUE(buildOptionPreset(records, file));
+    std::string json;
+    ASSERT_TRUE(dump("option-preset", "option_default.dat", file, json)) << json;
+    EXPECT_NE(json.find("\"model\":\"a\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"model\":\"b\""), std::string::npos) << json;
+    EXPECT_NE(json.find("\"defaultsWithoutModel\":{\"effectLevel\":3,\"gameOffset\":-3"), std::string::npos)
+        << json;
+    file.resize(file.size() - 30);  // into the second record, which a device without a model still reads
+    EXPECT_FALSE(dump("option-preset", "option_default.dat", file, json));
+    EXPECT_NE(json.find("corrupt"), std::string::npos) << json;
+}
+
+TEST(ContentFormatsTest, SettingsWriterOutputDumpsBack) {
+    char tmpl[] = "/tmp/vesk_config_XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string path = dir + "/setting.cfg";
+    std::vector<SettingsSection> sections(2);
+    sections[0].name = "server";
+    sections[0].entries = {{"serverUrl", "http://127.0.0.1:1/x"}, {"title", "a b"}};
+    sections[1].name = "application";
+    sections[1].entries = {{"versionFile", "ver.cfg"}};
+    ASSERT_TRUE(writeSettingsFile(path, sections));
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string json;
+    ASSERT_TRUE(dump("settings", "setting.cfg", bytesOf(text.str()), json)) << json;
+    EXPECT_EQ(json,
+              "{\"sections\":[{\"name\":\"server\",\"entries\":[{\"key\":\"serverUrl\",\"value\":\"http://"
+              "127.0.0.1:1/x\"},"
+              "{\"key\":\"title\",\"value\":\"a "
+              "b\"}]},{\"name\":\"application\",\"entries\":[{\"key\":\"versionFile\","
+              "\"value\":\"ver.cfg\"}]}]}");
+    sections[0].entries.push_back({"bad", "x\n[evil]"});
+    EXPECT_FALSE(writeSettingsFile(path, sections));
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+TEST(ContentFormatsTest, PreferenceDocumentDumpsBackAndDamageIsReported) {
+    std::string doc;
+    ASSERT_TRUE(buildPreferenceDocument({{"A", "1"}, {"B", "x<y"}}, doc));
+    EXPECT_EQ(doc, "<root>\n    <B>x&lt;y</B>\n    <A>1</A>\n</root>\n");
+    std::string json;
+    ASSERT_TRUE(dump("preferences", "prefs.xml", bytesOf(doc), json)) << json;
+    EXPECT_EQ(json, "{\"keys\":[{\"B\":\"x<y\"},{\"A\":\"1\"}]}");
+    EXPECT_FALSE(buildPreferenceDocument({{"bad key", "1"}}, doc));
+    EXPECT_FALSE(dump("preferences", "prefs.xml", bytesOf("<root><A>1</root>"), json));
+    EXPECT_NE(json.find("not a preference document"), std::string::npos) << json;
+    EXPECT_FALSE(dump("preferences", "prefs.xml", bytesOf("<other/>"), json));
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/framework/QelFileManager.h"
+#include "engine/host/VeskDeployment.h"
+#include "qelc/QelcHeap.h"
+#include "qelc/ZipFile.h"
+#include "tests/files/FilesTestSupport.h"
+
+using files_test::PathStore;
+using files_test::quote;
+using files_test::readFile;
+using files_test::run;
+using files_test::TempDir;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Result tool(const TempDir& dir, const std::string& args) {
+    Result r;
+    const std::string out = dir.path() + "/stdout.txt";
+    const std::string err = dir.path() + "/stderr.txt";
+    r.status = run(quote(VESK_CONTENT_EXE) + " " + args + " > " + quote(out) + " 2> " + quote(err));
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
+class FilesContentTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        files_["a.txt"] = "alpha";
+        files_["img/\xC3\xA9t\xC3\xA9.png"] = files_test::noise(2000, 4);
+        files_["img/b.bin"] = files_test::noise(100, 5);
+        files_["zero.dat"] = "";
+        for (const auto& f : files_) files_test::writeFile(dir_.file("in/" + f.first), f.second);
+    }
+    std::string in() const { return quote(dir_.path() + "/in"); }
+
+    TempDir dir_;
+    std::map<std::string, std::string> files_;
+};
+
+TEST_F(FilesContentTool, PackIsReadBackByTheLibrary) {
+    const std::string pak = dir_.path() + "/res/veskFile.pak";
+    dir_.file("res/x");
+    ASSERT_EQ(tool(dir_, "pack " + in() + " " + quote(pak)).status, 0);
+    PathStore paths(dir_.path() + "/res", "", "");
+    QelFileManager pack;
+    pack.Initialize();
+    ASSERT_TRUE(pack.SetFileData("veskFile.pak"));
+    EXPECT_EQ(pack.getEntryCount(), static_cast<int>(files_.size()));
+    for (const auto& f : files_) {
+        EXPECT_TRUE(pack.isExistFile(f.first.c_str())) << f.first;
+        bytearray b = pack.LoadFile(f.first.c_str());
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(b.data), static_cast<size_t>(b.size)), f.second);
+        b.free();
+    }
+
+    const Result dump = tool(dir_, "dump " + quote(pak));
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("\"format\":\"pack\""), std::string::npos);
+    EXPECT_NE(dump.out.find("{\"name\":\"a.txt\",\"offset\":"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("\"name\":\"img/\xC3\xA9t\xC3\xA9.png\""), std::string::npos);
+    EXPECT_NE(dump.out.find("\"size\":2000"), std::string::npos);
+    EXPECT_EQ(dump.out.back(), '\n');
+}
+
+TEST_F(FilesContentTool, EncryptedZipOpensWithTheDeploymentPassword) {
+    const std::string zip = dir_.path() + "/stage.zip";
+    ASSERT_EQ(tool(dir_, "zip --encrypt " + in() + " " + quote(zip)).status, 0);
+    const std::string password = vesk::deployment::archivePassword();
+    const std::string out = dir_.path() + "/b.bin";
+    EXPECT_EQ(run("unzip -p -P " + quote(password) + " " + quote(zip) + " img/b.bin > " + quote(out)), 0);
+    EXPECT_EQ(readFile(out), files_["img/b.bin"]);
+    EXPECT_NE(run("unzip -tq -P wrongpassword " + quote(zip) + " > /dev/null 2>&1"), 0);
+
+    qelc::ZipFile reader(zip.c_str(), password.c_str());
+    for (const auto& f : files_) {
+        int len = 0;
+        void* data = reader.loadFile(f.first.c_str(), &len);
+        ASSERT_NE(data, nullptr) << f.first;
+        EXPECT_EQ(std::string(static_cast<char*>(data), static_cast<size_t>(len)), f.second);
+        qelc_free(data);
+    }
+    const Result dump = tool(dir_, "dump " + quote(zip));
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("{\"name\":\"img/b.bin\",\"size\":100,\"encrypted\":true"), std::string::npos)
+        << dump.out;
+    EXPECT_EQ(dump.out.find(password), std::string::npos);
+
+    const std::string plain = dir_.path() + "/plain.zip";
+    ASSERT_EQ(tool(dir_, "zip " + in() + " " + quote(plain)).status, 0);
+    EXPECT_EQ(run("unzip -p " + quote(plain) + " a.txt > " + quote(out)), 0);
+    EXPECT_EQ(readFile(out), "alpha");
+}
+
+TEST_F(FilesContentTool, DumpRefusesDamagedFilesWithOneLine) {
+    const std::string pak = dir_.path() + "/p.pak";
+    const std::string zip = dir_.path() + "/z.zip";
+    ASSERT_EQ(tool(dir_, "pack " + in() + " " + quote(pak)).status, 0);
+    ASSERT_EQ(tool(dir_, "zip --encrypt " + in() + " " + quote(zip)).status, 0);
+    const std::string pakBytes = readFile(pak);
+    std::string zipBytes = readFile(zip);
+
+    const std::string cutPak = dir_.path() + "/cut.pak";
+    files_test::writeFile(cutPak, pakBytes.substr(0, 40));
+    const std::string shortPak = dir_.path() + "/short.pak";
+    files_test::writeFile(shortPak, pakBytes.substr(0, pakBytes.size() - 10));
+    const std::string badZip = dir_.path() + "/bad.zip";
+    const size_t at = zipBytes.find("img/b.bin");  // first local header of that name
+    ASSERT_NE(at, std::string::npos);
+    zipBytes[at + 9 + 20] = static_cast<char>(zipBytes[at + 9 + 20] ^ 0x55);
+    files_test::writeFile(badZip, zipBytes);
+    const std::string junk = dir_.path() + "/junk.bin";
+    files_test::writeFile(junk, "this is not any kind of file the game reads");
+
+    const struct {
+        std::string args;
+        const char* reason;  // part of the one-line message
+    } cases[] = {
+        {"dump " + quote(cutPak), "not a data pack"},
+        {"dump " + quote(shortPak), "runs past the end"},
+        {"dump " + quote(badZip), "does not read back"},
+        {"dump " + quote(junk), "unknown kind of file"},
+        {"dump " + quote(zip) + " --format pack", "not a data pack"},
+        {"dump " + quote(dir_.path() + "/missing.pak"), "cannot read"},
+        {"dump " + quote(pak) + " --format nosuch", "unknown format"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Result r = tool(dir_, c.args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // exactly one line
+    }
+}
+
+TEST_F(FilesContentTool, PackRefusesNamesTheGameWouldRefuse) {
+    files_test::writeFile(dir_.file("in/back\\slash.txt"), "x");
+    const Result r = tool(dir_, "pack " + in() + " " + quote(dir_.path() + "/p.pak"));
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("back\\slash.txt"), std::string::npos) << r.err;
+    EXPECT_FALSE(files_test::exists(dir_.path() + "/p.pak"));
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The launcher's own pieces: touch script, options and the summary's JSON.
+#include "host/launcher/HostOptions.h"
+#include "host/launcher/HostSummary.h"
+#include "host/launcher/PngWriter.h"
+#include "host/launcher/TouchScript.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vesk::host::ScriptEvent;
+using Kind = vesk::host::ScriptEvent::Kind;
+
+TEST(TouchScript, ParsesEveryEventKindAndOrdersByFrame) {
+    const std::string text =
+        "# comment line\n"
+        "20 up 1 5 6\n"
+        "10 down 1 100.5 -3\n"
+        "\n"
+        "10 move 1 1e2 7   # trailing comment\n"
+        "15 tap -4 0 0\n"
+        "30 back\n"
+        "31 suspend\n"
+        "32 resume\n"
+        "33 mic nan\n"
+        "33 mic 42.5\n";
+    std::vector<ScriptEvent> ev;
+    std::string error;
+    ASSERT_TRUE(vesk::host::parseTouchScript(text, ev, error)) << error;
+    struct Want {
+        int frame;
+        Kind kind;
+        int id;
+        float x, y;
+    };
+    const std::vector<Want> want = {
+        {10, Kind::Down, 1, 100.5f, -3.0f}, {10, Kind::Move, 1, 100.0f, 7.0f}, {15, Kind::Tap, -4, 0, 0},
+        {20, Kind::Up, 1, 5.0f, 6.0f},      {30, Kind::Back, 0, 0, 0},         {31, Kind::Suspend, 0, 0, 0},
+        {32, Kind::Resume, 0, 0, 0},        {33, Kind::Mic, 0, 0, 0},          {33, Kind::Mic, 0, 0, 0}};
+    ASSERT_EQ(ev.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(ev[i].frame, want[i].frame) << i;
+        EXPECT_EQ(ev[i].kind, want[i].kind) << i;
+        EXPECT_EQ(ev[i].id, want[i].id) << i;
+        EXPECT_FLOAT_EQ(ev[i].x, want[i].x) << i;
+        EXPECT_FLOAT_EQ(ev[i].y, want[i].y) << i;
+    }
+    EXPECT_EQ(ev[0].line, 3);  // file lines survive the sort, for messages
+    EXPECT_TRUE(std::isnan(ev[7].level));
+    EXPECT_FLOAT_EQ(ev[8].level, 42.5f);
+    EXPECT_EQ(vesk::host::touchAction(Kind::Down), 0);
+    EXPECT_EQ(vesk::host::touchAction(Kind::Up), 1);
+    EXPECT_EQ(vesk::host::touchAction(Kind::Move), 2);
+    EXPECT_EQ(vesk::host::touchAction(Kind::Tap), 3);
+    EXPECT_EQ(vesk::host::touchAction(Kind::Back), -1);
+}
+
+TEST(TouchScript, RejectsBadLinesWithTheirNumber) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"0 back\n", "line 1: bad frame number '0'"},
+        {"5 back\nx tap 1 2 3\n", "line 2: bad frame number 'x'"},
+        {"5\n", "line 1: missing event"},
+        {"5 down 1 2\n", "line 1: down needs ID X Y"},
+        {"5 up 1 2 3 4\n", "line 1: up needs ID X Y"},
+        {"5 move one 2 3\n", "line 1: bad touch id 'one'"},
+        {"5 tap 1 2px 3\n", "line 1: bad coordinates"},
+        {"5 back now\n", "line 1: back takes no arguments"},
+        {"5 mic\n", "line 1: mic needs LEVEL"},
+        {"5 swipe 1 2 3\n", "line 1: unknown event 'swipe'"},
+        {"99999999999 back\n", "line 1: bad frame number '99999999999'"},
+        {"5 tap 99999999999 0 0\n", "line 1: bad touch id '99999999999'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptEvent> ev;
+        std::string error;
+        EXPECT_FALSE(vesk::host::parseTouchScript(c.text, ev, error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_TRUE(ev.empty());
+    }
+}
+
+TEST(HostOptions, ReadsValuesAndRefusesBadOnes) {
+    vesk::host::HostOptions o;
+    std::string error;
+    const char* ok[] = {
+        "--res",        "/tmp/r//",     "--size",       "720x1280",    "--frames",      "0",
+        "--screenshot", "3:/tmp/a.png", "--screenshot", "600:b:c.png", "--no-checkjni", "--glyphs",
+        "fixed",        "--density",    "2.5",          "--window",    "--host-throws", "toBrowser"};
+    ASSERT_TRUE(vesk::host::parseHostOptions(static_cast<int>(std::size(ok)), ok, o, error)) << error;
+    EXPECT_EQ(o.resDir, "/tmp/r");
+    EXPECT_EQ(o.width, 720);
+    EXPECT_EQ(o.height, 1280);
+    EXPECT_EQ(o.frames, 0);
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[1].frame, 600);
+    EXPECT_EQ(o.screenshots[1].path, "b:c.png");
+    EXPECT_FALSE(o.checkJni);
+    EXPECT_TRUE(o.window);
+    EXPECT_TRUE(o.framesGiven);
+    EXPECT_EQ(o.throwingMethods, std::vector<std::string>{"toBrowser"});
+    EXPECT_EQ(o.glyphs, "fixed");
+    EXPECT_FLOAT_EQ(o.density, 2.5f);
+    EXPECT_EQ(vesk::host::withoutTrailingSlash("/"), "/");
+
+    const std::vector<std::vector<const char*>> bad = {
+        {"--size", "720"},     {"--size", "0x10"},     {"--size", "10x99999"},
+        {"--frames", "-1"},    {"--frames", "12ab"},   {"--screenshot", "0:a.png"},
+        {"--screenshot", "5"}, {"--screenshot", "5:"}, {"--glyphs", "serif"},
+        {"--density", "0"},    {"--density", "inf"},   {"--lib"},
+        {"--bogus"},           {"--res", ""}};
+    for (const auto& args : bad) {
+        vesk::host::HostOptions b;
+        error.clear();
+        EXPECT_FALSE(vesk::host::parseHostOptions(static_cast<int>(args.size()), args.data(), b, error))
+            << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
+    EXPECT_EQ(vesk::host::jsonString("a\"b\\c\n\x01\x7f\xc3\xa9"),
+              "\"a\\\"b\\\\c\\n\\u0001\\u007f\xc3\xa9\"");
+
+    vesk::host::HostSummary s;
+    s.libraryLoaded = true;
+    s.addStep("onCreate", {"0", "0", "0"}, 0);
+    s.addStep("onDrawFrame", {}, 1);
+    s.addStep("onDrawFrame", {}, 2);
+    s.addStep("onDrawFrame", {}, 3);
+    s.addStep("onTouchEvent", {"0", "1", "2", "3"}, 4);
+    s.addStep("onDispatchBackKeyEvent", {"0"}, 4);
+    s.lifecycle.back().result = "1";
+    s.addStep("onDrawFrame", {}, 4);
+    s.frames = 4;
+    vesk::host::HostSummary::HostCall c;
+    c.frame = 2;
+    c.method = "toBrowser";
+    c.args = {"http://x/?a=\"1\"", ""};
+    c.nullArgs = {false, true};
+    s.hostCalls.push_back(c);
+    const std::string want =
+        "{\n"
+        "  \"libraryLoaded\": true,\n"
+        "  \"frames\": 4,\n"
+        "  \"javaException\": false,\n"
+        "  \"exceptions\": [],\n"
+        "  \"lifecycle\": [\n"
+        "    {\"call\": \"onCreate\", \"args\": [\"0\", \"0\", \"0\"], \"firstFrame\": 0, \"lastFrame\": 0, "
+        "\"count\": 1},\n"
+        "    {\"call\": \"onDrawFrame\", \"args\": [], \"firstFrame\": 1, \"lastFrame\": 3, \"count\": 3},\n"
+        "    {\"call\": \"onTouchEvent\", \"args\": [\"0\", \"1\", \"2\", \"3\"], \"firstFrame\": 4, "
+        "\"lastFrame\": 4, \"count\": 1},\n"
+        "    {\"call\": \"onDispatchBackKeyEvent\", \"args\": [\"0\"], \"firstFrame\": 4, \"lastFrame\": 4, "
+        "\"count\": 1, \"result\": \"1\"},\n"
+        "    {\"call\": \"onDrawFrame\", \"args\": [], \"firstFrame\": 4, \"lastFrame\": 4, \"count\": 1}\n"
+        "  ],\n"
+        "  \"hostCalls\": [\n"
+        "    {\"frame\": 2, \"method\": \"toBrowser\", \"args\": [\"http://x/?a=\\\"1\\\"\", null]}\n"
+        "  ],\n"
+        "  \"hostCallsDropped\": 0\n"
+        "}\n";
+    EXPECT_EQ(s.toJson(), want);
+}
+
+TEST(Screenshot, GlRowsAreFlippedToTopDownRgb) {
+    // 2x2, bottom row first as GL reads it: bottom = red, green; top = blue, white.
+    const std::vector<std::uint8_t> gl = {255, 0, 0, 9, 0, 255, 0, 9, 0, 0, 255, 9, 255, 255, 255, 9};
+    const std::vector<std::uint8_t> want = {0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0};
+    EXPECT_EQ(vesk::host::glRowsToRgb(gl, 2, 2), want);
+    EXPECT_TRUE(vesk::host::glRowsToRgb(gl, 3, 2).empty());
+    EXPECT_FALSE(vesk::host::writePngRgb("/nonexistent-dir/x.png", 2, 2, want));
+    EXPECT_FALSE(vesk::host::writePngRgb("/tmp/x.png", 2, 3, want));
+}
+
+}  // namespace

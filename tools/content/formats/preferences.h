@@ -1,0 +1,15 @@
+#pragma once
+// The preference store's document as the host keeps it under "DATA".
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vesk {
+namespace content {
+
+// The document the store prints after setting the keys in the given order
+// (so the last key prints first). False when a key is refused.
+bool buildPreferenceDocument(const std::vector<std::pair<std::string, std::string>>& keys, std::string& out);
+
+}  // namespace content
+}  // namespace vesk
