@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the library and the reference host and runs libvesk.so the way a phone
+# would, headless: start-up, 600 frames of 16/17/17 ms with touches, a back key,
+# a suspend and resume, then tear-down. Leaves screenshots, the audio capture, the
+# save directory and a JSON summary in one output folder and prints where.
+#   scripts/demo.sh [--window]   (--window: an X11 window to use with the mouse)
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash scripts/deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" --target vesk vesk-host
+
+build="$root/build/default"
+out="${VESK_DEMO_OUT:-$root/out/demo-$(date +%Y%m%d-%H%M%S)}"
+mkdir -p "$out/res" "$out/save" "$out/cache"
+
+if [ "${1:-}" = "--window" ]; then
+  exec "$build/host/vesk-host" --window --res "$out/res" --save "$out/save" --cache "$out/cache" \
+    --summary "$out/summary.json"
+fi
+
+cat > "$out/touch.txt" <<'SCRIPT'
+# frame action id x y
+60 tap 0 540 960
+120 down 1 200 1500
+124 move 1 400 1500
+128 move 1 600 1500
+132 up 1 600 1500
+300 back
+360 suspend
+361 resume
+SCRIPT
+
+"$build/host/vesk-host" --frames 600 --size 1080x1920 --locale en \
+  --res "$out/res" --save "$out/save" --cache "$out/cache" \
+  --script "$out/touch.txt" \
+  --screenshot 2:"$out/frame-0002.png" --screenshot 600:"$out/frame-0600.png" \
+  --audio "$out/audio.wav" --summary "$out/summary.json" --glyphs fixed
+
+echo "demo output: $out"
+ls -l "$out"
