@@ -33,40 +33,27 @@ void copyBounded(char* dst, size_t size, const char* src) {
     dst[i] = '\0';
 }
 
-// Clears a pending Java exception; true when there was one.
-bool failed(JNIEnv* env) {
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        return true;
-    }
-    return false;
-}
-
-void deleteLocal(JNIEnv* env, jobject ref) {
-    if (ref != nullptr) env->DeleteLocalRef(ref);
-}
-
 // Method of the activity's class, or null (with no exception left pending).
 jmethodID activityMethod(JNIEnv* env, const char* name, const char* sig) {
     jobject activity = JNILib::getActivityObject();
     if (activity == nullptr) return nullptr;
     jclass cls = env->GetObjectClass(activity);
-    if (failed(env) || cls == nullptr) return nullptr;
+    if (vesk::clearJavaException(env) || cls == nullptr) return nullptr;
     jmethodID mid = env->GetMethodID(cls, name, sig);
-    if (failed(env)) mid = nullptr;
-    deleteLocal(env, cls);
+    if (vesk::clearJavaException(env)) mid = nullptr;
+    vesk::deleteLocalRef(env, cls);
     return mid;
 }
 
 // Static method of a named class; the class's local reference goes to *cls.
 jmethodID staticMethod(JNIEnv* env, const char* className, const char* name, const char* sig, jclass* cls) {
     *cls = env->FindClass(className);
-    if (failed(env) || *cls == nullptr) {
+    if (vesk::clearJavaException(env) || *cls == nullptr) {
         *cls = nullptr;
         return nullptr;
     }
     jmethodID mid = env->GetStaticMethodID(*cls, name, sig);
-    if (failed(env)) mid = nullptr;
+    if (vesk::clearJavaException(env)) mid = nullptr;
     return mid;
 }
 
@@ -82,7 +69,7 @@ void callActivityVoidBool(const char* name, bool flag) {
     jmethodID mid = activityMethod(env, name, "(Z)V");
     if (mid == nullptr) return;
     env->CallVoidMethod(JNILib::getActivityObject(), mid, flag ? JNI_TRUE : JNI_FALSE);
-    failed(env);
+    vesk::clearJavaException(env);
 }
 
 void callActivityUrl(const char* name, const char* url, bool flag) {
@@ -92,10 +79,10 @@ void callActivityUrl(const char* name, const char* url, bool flag) {
     if (mid == nullptr) return;
     // Through UTF-16: a URL from a server need not be modified UTF-8.
     jstring jurl = vesk::newJavaString(env, url, std::strlen(url));
-    if (failed(env) || jurl == nullptr) return;
+    if (vesk::clearJavaException(env) || jurl == nullptr) return;
     env->CallVoidMethod(JNILib::getActivityObject(), mid, jurl, flag ? JNI_TRUE : JNI_FALSE);
-    failed(env);
-    deleteLocal(env, jurl);
+    vesk::clearJavaException(env);
+    vesk::deleteLocalRef(env, jurl);
 }
 
 bool callStaticString(const char* className, const char* name, std::string& out) {
@@ -106,10 +93,10 @@ bool callStaticString(const char* className, const char* name, std::string& out)
     bool ok = false;
     if (mid != nullptr) {
         jstring s = static_cast<jstring>(env->CallStaticObjectMethod(cls, mid));
-        if (!failed(env)) ok = takeString(env, s, out);
-        deleteLocal(env, s);
+        if (!vesk::clearJavaException(env)) ok = takeString(env, s, out);
+        vesk::deleteLocalRef(env, s);
     }
-    deleteLocal(env, cls);
+    vesk::deleteLocalRef(env, cls);
     return ok;
 }
 
@@ -124,11 +111,11 @@ const char* networkText(const char* name, char* buffer) {
     if (mid != nullptr) {
         jstring s = static_cast<jstring>(env->CallStaticObjectMethod(cls, mid, activity));
         std::string text;
-        if (!failed(env) && takeString(env, s, text))
+        if (!vesk::clearJavaException(env) && takeString(env, s, text))
             copyBounded(buffer, JNILib::kShortTextSize, text.c_str());
-        deleteLocal(env, s);
+        vesk::deleteLocalRef(env, s);
     }
-    deleteLocal(env, cls);
+    vesk::deleteLocalRef(env, cls);
     return buffer;
 }
 
@@ -156,7 +143,7 @@ void JNILib::setActivityObject(JNIEnv* env, jobject activity) {
     if (env == nullptr) return;
     if (activity != nullptr) {
         jobject ref = env->NewGlobalRef(activity);
-        if (failed(env) || ref == nullptr) return;
+        if (vesk::clearJavaException(env) || ref == nullptr) return;
         if (g_activity != nullptr) env->DeleteGlobalRef(g_activity);
         g_activity = ref;
         return;
@@ -251,7 +238,7 @@ bool JNILib::isLoadingDialogShow() {
     jmethodID mid = activityMethod(env, "isLoadingDialogShow", "()Z");
     if (mid == nullptr) return false;
     const jboolean shown = env->CallBooleanMethod(getActivityObject(), mid);
-    if (failed(env)) return false;
+    if (vesk::clearJavaException(env)) return false;
     return shown != JNI_FALSE;
 }
 
@@ -286,9 +273,9 @@ int64_t JNILib::currentTimeMillis() {
     int64_t ms = 0;
     if (mid != nullptr) {
         ms = static_cast<int64_t>(env->CallStaticLongMethod(cls, mid));
-        if (failed(env)) ms = 0;
+        if (vesk::clearJavaException(env)) ms = 0;
     }
-    deleteLocal(env, cls);
+    vesk::deleteLocalRef(env, cls);
     return ms;
 }
 
@@ -300,9 +287,9 @@ bool JNILib::checkSoundWeakDevice() {
     bool weak = false;
     if (mid != nullptr) {
         weak = env->CallStaticBooleanMethod(cls, mid) != JNI_FALSE;
-        if (failed(env)) weak = false;
+        if (vesk::clearJavaException(env)) weak = false;
     }
-    deleteLocal(env, cls);
+    vesk::deleteLocalRef(env, cls);
     return weak;
 }
 
@@ -313,9 +300,9 @@ void JNILib::callMethod_endActivityRequest() {
     jmethodID mid = staticMethod(env, kJniActivityClass, "endActivityRequest", "()V", &cls);
     if (mid != nullptr) {
         env->CallStaticVoidMethod(cls, mid);
-        failed(env);
+        vesk::clearJavaException(env);
     }
-    deleteLocal(env, cls);
+    vesk::deleteLocalRef(env, cls);
 }
 
 const char* JNILib::getMacAddress() {
@@ -333,9 +320,9 @@ const char* JNILib::getAppVersion() {
     if (mid == nullptr) return g_versionText;
     jstring s = static_cast<jstring>(env->CallObjectMethod(getActivityObject(), mid));
     std::string text;
-    if (!failed(env) && takeString(env, s, text))
+    if (!vesk::clearJavaException(env) && takeString(env, s, text))
         copyBounded(g_versionText, sizeof g_versionText, text.c_str());
-    deleteLocal(env, s);
+    vesk::deleteLocalRef(env, s);
     return g_versionText;
 }
 

@@ -128,16 +128,10 @@ VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_onTouchEvent(JNIEnv*, jclass, 
 VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_onTouchEvents(JNIEnv* env, jclass, jintArray data) {
     if (env == nullptr || data == nullptr) return;
     const jsize length = env->GetArrayLength(data);
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        return;
-    }
+    if (vesk::clearJavaException(env)) return;
     if (length < 1) return;
     jint* values = env->GetIntArrayElements(data, nullptr);
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        return;
-    }
+    if (vesk::clearJavaException(env)) return;
     if (values == nullptr) return;
     // Only records that lie inside the array are read.
     long count = values[0];

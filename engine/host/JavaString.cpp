@@ -65,14 +65,6 @@ unsigned decodeUtf8(const unsigned char* s, size_t n, size_t& i) {
     return cp;
 }
 
-bool failed(JNIEnv* env) {
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 jstring newJavaString(JNIEnv* env, const char* utf8, size_t length) {
@@ -94,7 +86,7 @@ jstring newJavaString(JNIEnv* env, const char* utf8, size_t length) {
     }
     const jchar none = 0;
     jstring result = env->NewString(units.empty() ? &none : units.data(), static_cast<jsize>(units.size()));
-    if (failed(env)) return nullptr;
+    if (vesk::clearJavaException(env)) return nullptr;
     return result;
 }
 
@@ -102,9 +94,9 @@ bool javaStringToUtf8(JNIEnv* env, jstring s, std::string& out) {
     out.clear();
     if (env == nullptr || s == nullptr) return false;
     const jsize n = env->GetStringLength(s);
-    if (failed(env)) return false;
+    if (vesk::clearJavaException(env)) return false;
     const jchar* units = env->GetStringChars(s, nullptr);
-    if (failed(env) || units == nullptr) return false;
+    if (vesk::clearJavaException(env) || units == nullptr) return false;
     for (jsize i = 0; i < n; ++i) {
         unsigned u = units[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {

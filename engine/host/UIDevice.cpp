@@ -3,17 +3,12 @@
 #include <jni.h>
 
 #include "engine/host/JNILib.h"
+#include "engine/host/JavaString.h"
 #include "engine/host/UserPreferences.h"
 
 namespace {
 
 UIDevice::UuidSource gUuidSource = nullptr;
-
-bool clearException(JNIEnv* env) {
-    if (!env->ExceptionCheck()) return false;
-    env->ExceptionClear();
-    return true;
-}
 
 }  // namespace
 
@@ -22,16 +17,16 @@ bool vesk_hostRandomUUID(std::string& out) {
     JNIEnv* env = JNILib::getJNIEnv();
     if (!env) return false;
     jclass cls = env->FindClass("java/util/UUID");
-    if (clearException(env) || !cls) return false;
+    if (vesk::clearJavaException(env) || !cls) return false;
     bool ok = false;
     jmethodID random = env->GetStaticMethodID(cls, "randomUUID", "()Ljava/util/UUID;");
     jmethodID toString =
-        clearException(env) ? nullptr : env->GetMethodID(cls, "toString", "()Ljava/lang/String;");
-    if (!clearException(env) && random && toString) {
+        vesk::clearJavaException(env) ? nullptr : env->GetMethodID(cls, "toString", "()Ljava/lang/String;");
+    if (!vesk::clearJavaException(env) && random && toString) {
         jobject uuid = env->CallStaticObjectMethod(cls, random);
-        if (!clearException(env) && uuid) {
+        if (!vesk::clearJavaException(env) && uuid) {
             jstring text = static_cast<jstring>(env->CallObjectMethod(uuid, toString));
-            if (!clearException(env) && text) {
+            if (!vesk::clearJavaException(env) && text) {
                 const char* chars = env->GetStringUTFChars(text, nullptr);
                 if (chars) {
                     out = chars;

@@ -13,27 +13,15 @@ namespace {
 const char* const kPreferencesClass = "jp/co/kelmo/velloway/VeskPreferences";
 const char* const kDataKey = "DATA";
 
-bool failed(JNIEnv* env) {
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        return true;
-    }
-    return false;
-}
-
-void deleteLocal(JNIEnv* env, jobject ref) {
-    if (ref != nullptr) env->DeleteLocalRef(ref);
-}
-
 // The class (a local reference in *cls) and its static method, or null.
 jmethodID preferencesMethod(JNIEnv* env, const char* name, const char* sig, jclass* cls) {
     *cls = env->FindClass(kPreferencesClass);
-    if (failed(env) || *cls == nullptr) {
+    if (vesk::clearJavaException(env) || *cls == nullptr) {
         *cls = nullptr;
         return nullptr;
     }
     jmethodID mid = env->GetStaticMethodID(*cls, name, sig);
-    if (failed(env)) mid = nullptr;
+    if (vesk::clearJavaException(env)) mid = nullptr;
     return mid;
 }
 
@@ -49,15 +37,16 @@ bool vesk_preferencesHostLoad(std::string& out) {
     bool ok = false;
     if (mid != nullptr) {
         jstring key = env->NewStringUTF(kDataKey);
-        if (!failed(env) && key != nullptr) {
+        if (!vesk::clearJavaException(env) && key != nullptr) {
             jstring result =
                 static_cast<jstring>(env->CallStaticObjectMethod(cls, mid, JNILib::getActivityObject(), key));
-            if (!failed(env) && result != nullptr) ok = vesk::javaStringToUtf8(env, result, out);
-            deleteLocal(env, result);
+            if (!vesk::clearJavaException(env) && result != nullptr)
+                ok = vesk::javaStringToUtf8(env, result, out);
+            vesk::deleteLocalRef(env, result);
         }
-        deleteLocal(env, key);
+        vesk::deleteLocalRef(env, key);
     }
-    deleteLocal(env, cls);
+    vesk::deleteLocalRef(env, cls);
     return ok;
 }
 
@@ -70,15 +59,16 @@ bool vesk_preferencesHostSave(const std::string& text) {
     bool ok = false;
     if (mid != nullptr) {
         jstring key = env->NewStringUTF(kDataKey);
-        jstring value = failed(env) ? nullptr : vesk::newJavaString(env, text.data(), text.size());
+        jstring value =
+            vesk::clearJavaException(env) ? nullptr : vesk::newJavaString(env, text.data(), text.size());
         if (key != nullptr && value != nullptr) {
             env->CallStaticVoidMethod(cls, mid, JNILib::getActivityObject(), key, value);
-            ok = !failed(env);
+            ok = !vesk::clearJavaException(env);
         }
-        deleteLocal(env, value);
-        deleteLocal(env, key);
+        vesk::deleteLocalRef(env, value);
+        vesk::deleteLocalRef(env, key);
     }
-    deleteLocal(env, cls);
+    vesk::deleteLocalRef(env, cls);
     return ok;
 }
 
