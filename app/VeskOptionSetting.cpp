@@ -19,8 +19,10 @@ const char* const kKeyEffectLevel = "OPTION_EFFECT_LEVEL";
 const char* const kKeyMicrophoneScale = "OPTION_SCALE_MICROPHONE";
 const char* const kKeyBgmSync2Offset = "OPTION_BGM_SYNC2_OFFSET";
 
+}  // namespace
+
 // One preset record after its model name: u8, 6 x i32, 4 x u8, 3 x i32 ignored.
-void readPresetValues(SOptionSetting& s) {
+void VeskOptionSetting::readPresetValues(SOptionSetting& s) {
     s.effectLevel = RomReadUByte();
     s.gameOffset = RomReadIntBig();
     s.markOffset = RomReadIntBig();
@@ -36,8 +38,6 @@ void readPresetValues(SOptionSetting& s) {
     RomReadIntBig();
     RomReadIntBig();
 }
-
-}  // namespace
 
 void SOptionSetting::setupDefault() {
     gameOffset = 0;

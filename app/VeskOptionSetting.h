@@ -44,6 +44,9 @@ class VeskOptionSetting {
     bool loadPresetFromFile(const void* data = nullptr, int size = 0);
     // The same choice for a given device model (null or empty: no model).
     bool loadPresetForModel(const void* data, int size, const char* model);
+    // Reads the values of one preset record (the part after its model name) at
+    // the byte-stream cursor.
+    static void readPresetValues(SOptionSetting& s);
     void loadFromPreferences();
     void saveToPreferences();
     void setToCurrent(const SOptionSetting& setting);

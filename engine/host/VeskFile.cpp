@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -32,6 +33,13 @@ bool joinPath(const char* dir, const char* name, std::string& out) {
     out.push_back('/');
     out.append(name);
     return true;
+}
+
+// The plain directories a lookup searches, in order: cache, resource, save
+// (null where the lookup leaves one out).
+std::array<const char*, 3> searchDirectories(bool useCache, bool useResource, bool useSave) {
+    return {useCache ? JNILib::getCachePath() : nullptr, useResource ? JNILib::getResourcePath() : nullptr,
+            useSave ? JNILib::getSavePath() : nullptr};
 }
 
 bool joinIntoBuffer(const char* dir, const char* name, char* buffer, size_t size) {
@@ -180,17 +188,9 @@ void* vesk_try_loadFile(const char* name, int* len, int offset, int length, bool
                         bool useSave, bool useObb) {
     if (len) *len = 0;
     if (!vesk_isSafeRelativeName(name)) return nullptr;
-    const struct {
-        bool use;
-        const char* dir;
-    } places[] = {
-        {useCache, JNILib::getCachePath()},
-        {useResource, JNILib::getResourcePath()},
-        {useSave, JNILib::getSavePath()},
-    };
     std::string path;
-    for (const auto& place : places) {
-        if (!place.use || !joinPath(place.dir, name, path)) continue;
+    for (const char* dir : searchDirectories(useCache, useResource, useSave)) {
+        if (dir == nullptr || !joinPath(dir, name, path)) continue;
         if (void* data = vesk_file_simpleLoad(0, path.c_str(), len, offset, length)) return data;
     }
     if (useObb) return vesk_obbLoadFile(name, len, offset, length);
@@ -269,17 +269,9 @@ bool vesk_file_isExist(const char* path) {
 bool vesk_try_isExistFile(const char* name, bool useCache, bool useResource, bool useSave, bool useObb,
                           std::string* foundPath) {
     if (!vesk_isSafeRelativeName(name)) return false;
-    const struct {
-        bool use;
-        const char* dir;
-    } places[] = {
-        {useCache, JNILib::getCachePath()},
-        {useResource, JNILib::getResourcePath()},
-        {useSave, JNILib::getSavePath()},
-    };
     std::string path;
-    for (const auto& place : places) {
-        if (!place.use || !joinPath(place.dir, name, path)) continue;
+    for (const char* dir : searchDirectories(useCache, useResource, useSave)) {
+        if (dir == nullptr || !joinPath(dir, name, path)) continue;
         if (canOpenForReading(path)) {
             if (foundPath) *foundPath = path;
             return true;

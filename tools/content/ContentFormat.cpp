@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace vesk {
 namespace content {
@@ -104,6 +106,16 @@ bool readDumpInput(const std::string& path, DumpInput& in) {
 bool hasExtension(const std::string& name, const char* extension) {
     const size_t n = std::strlen(extension);
     return name.size() >= n && name.compare(name.size() - n, n, extension) == 0;
+}
+
+int writeOutputFile(const char* path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!out.flush()) {
+        std::fprintf(stderr, "vesk-content: cannot write %s\n", path);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace content

@@ -57,6 +57,10 @@ std::vector<const ContentFormat*> allFormats();
 // Reads a file into a DumpInput. False when it cannot be read.
 bool readDumpInput(const std::string& path, DumpInput& in);
 
+// Writes a sub-command's output file whole. Returns the exit code: 0, or 1
+// after a one-line reason on stderr.
+int writeOutputFile(const char* path, const void* data, size_t size);
+
 // True when the name ends with the extension (case-sensitive, e.g. ".pak").
 bool hasExtension(const std::string& name, const char* extension);
 

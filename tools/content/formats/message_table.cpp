@@ -72,13 +72,7 @@ int runMessages(int argc, char** argv) {
         std::fprintf(stderr, "vesk-content: too many or too long messages\n");
         return 1;
     }
-    std::ofstream outFile(argv[1], std::ios::binary | std::ios::trunc);
-    outFile.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!outFile.flush()) {
-        std::fprintf(stderr, "vesk-content: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return writeOutputFile(argv[1], bytes.data(), bytes.size());
 }
 
 ContentFormat makeFormat() {

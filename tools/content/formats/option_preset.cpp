@@ -67,18 +67,7 @@ bool dumpPreset(const DumpInput& in, JsonWriter& out, std::string& reason) {
     for (int i = 0; i < count; ++i) {
         char* name = RomReadStringUTF8();
         SOptionSetting s;
-        s.effectLevel = RomReadUByte();
-        s.gameOffset = RomReadIntBig();
-        s.markOffset = RomReadIntBig();
-        s.microphoneScale = RomReadIntBig();
-        s.value6 = RomReadIntBig();
-        s.value7 = RomReadIntBig();
-        s.bgmSync2Offset = RomReadIntBig();
-        s.audioSource = RomReadUByte();
-        s.microphoneThreshold = RomReadUByte();
-        s.value10 = RomReadUByte();
-        s.soundBufferDivisor = RomReadUByte();
-        RomReadSkip(12);
+        VeskOptionSetting::readPresetValues(s);
         const bool overrun = RomReadOverrun();
         if (!overrun) {
             out.beginObject();
@@ -141,13 +130,7 @@ int runPreset(int argc, char** argv) {
         std::fprintf(stderr, "vesk-content: a model name is longer than 255 bytes\n");
         return 1;
     }
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-        std::fprintf(stderr, "vesk-content: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return writeOutputFile(argv[1], bytes.data(), bytes.size());
 }
 
 ContentFormat makeFormat() {

@@ -118,13 +118,7 @@ int runPreferences(int argc, char** argv) {
         std::fprintf(stderr, "vesk-content: a key is not an XML name\n");
         return 1;
     }
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out << doc;
-    if (!out.flush()) {
-        std::fprintf(stderr, "vesk-content: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
+    return writeOutputFile(argv[1], doc.data(), doc.size());
 }
 
 ContentFormat makeFormat() {
