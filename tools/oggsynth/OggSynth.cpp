@@ -23,21 +23,21 @@ bool writePage(std::FILE* f, const ogg_page& og) {
 
 uint64_t OggSynth::sampleAt(double seconds) const {
     if (seconds <= 0.0) return 0;
-    const double s = std::floor(seconds * spec_.rate + 0.5);
-    return s >= static_cast<double>(spec_.samples) ? spec_.samples : static_cast<uint64_t>(s);
+    const double s = std::floor(seconds * params_.rate + 0.5);
+    return s >= static_cast<double>(params_.samples) ? params_.samples : static_cast<uint64_t>(s);
 }
 
 void OggSynth::render(uint64_t first, uint32_t frames, std::vector<float>& out) const {
-    const uint32_t ch = spec_.channels;
+    const uint32_t ch = params_.channels;
     out.assign(static_cast<size_t>(frames) * ch, 0.0f);
     const uint64_t last = first + frames;
-    for (const Voice& v : spec_.voices) {
+    for (const Voice& v : params_.voices) {
         const uint64_t a = sampleAt(v.from);
-        const uint64_t b = v.to < 0.0 ? spec_.samples : sampleAt(v.to);
+        const uint64_t b = v.to < 0.0 ? params_.samples : sampleAt(v.to);
         if (v.kind == Voice::Tone) {
             for (uint64_t n = std::max(first, a); n < std::min(last, b); ++n) {
                 // Phase from the absolute sample index, so any block split gives the same PCM.
-                const double x = v.amp * std::sin(kTwoPi * v.freq * static_cast<double>(n - a) / spec_.rate);
+                const double x = v.amp * std::sin(kTwoPi * v.freq * static_cast<double>(n - a) / params_.rate);
                 for (uint32_t c = 0; c < ch; ++c) {
                     if (v.channel < 0 || static_cast<uint32_t>(v.channel) == c) {
                         out[static_cast<size_t>((n - first) * ch + c)] += static_cast<float>(x);
@@ -45,8 +45,8 @@ void OggSynth::render(uint64_t first, uint32_t frames, std::vector<float>& out) 
                 }
             }
         } else {
-            const double beat = 60.0 / v.freq * spec_.rate;  // samples per beat
-            const uint64_t len = static_cast<uint64_t>(v.clickMs * spec_.rate / 1000.0) + 1;
+            const double beat = 60.0 / v.freq * params_.rate;  // samples per beat
+            const uint64_t len = static_cast<uint64_t>(v.clickMs * params_.rate / 1000.0) + 1;
             // First beat whose click can reach this block.
             uint64_t k = 0;
             if (first > a + len) k = static_cast<uint64_t>(static_cast<double>(first - a - len) / beat);
@@ -55,7 +55,7 @@ void OggSynth::render(uint64_t first, uint32_t frames, std::vector<float>& out) 
                 if (start >= b || start >= last) break;
                 const uint64_t end = std::min({start + len, b, last});
                 for (uint64_t n = std::max(start, first); n < end; ++n) {
-                    const double t = static_cast<double>(n - start) / spec_.rate;
+                    const double t = static_cast<double>(n - start) / params_.rate;
                     const double env = std::exp(-t * 1000.0 / (v.clickMs / 4.0));
                     const double x = v.amp * env * std::sin(kTwoPi * v.clickFreq * t);
                     for (uint32_t c = 0; c < ch; ++c) {
@@ -67,7 +67,7 @@ void OggSynth::render(uint64_t first, uint32_t frames, std::vector<float>& out) 
             }
         }
     }
-    for (const Span& s : spec_.silences) {
+    for (const Span& s : params_.silences) {
         const uint64_t a = std::max(first, sampleAt(s.from));
         const uint64_t b = std::min(last, sampleAt(s.to));
         for (uint64_t n = a; n < b; ++n) {
@@ -87,8 +87,8 @@ bool OggSynth::encode(const std::string& path, std::string& error) const {
 
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, static_cast<long>(spec_.channels), static_cast<long>(spec_.rate),
-                               spec_.quality) != 0) {
+    if (vorbis_encode_init_vbr(&vi, static_cast<long>(params_.channels), static_cast<long>(params_.rate),
+                               params_.quality) != 0) {
         vorbis_info_clear(&vi);
         std::fclose(f);
         std::remove(part.c_str());
@@ -103,7 +103,7 @@ bool OggSynth::encode(const std::string& path, std::string& error) const {
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, static_cast<int>(spec_.serial));
+    ogg_stream_init(&os, static_cast<int>(params_.serial));
 
     bool ok = true;
     ogg_packet header, comments, codebooks;
@@ -118,14 +118,14 @@ bool OggSynth::encode(const std::string& path, std::string& error) const {
     uint64_t done = 0;
     bool eos = false;
     while (ok && !eos) {
-        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, spec_.samples - done));
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, params_.samples - done));
         if (n == 0) {
             vorbis_analysis_wrote(&vd, 0);
         } else {
             render(done, n, pcm);
             float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(n));
             for (uint32_t i = 0; i < n; ++i) {
-                for (uint32_t c = 0; c < spec_.channels; ++c) buf[c][i] = pcm[i * spec_.channels + c];
+                for (uint32_t c = 0; c < params_.channels; ++c) buf[c][i] = pcm[i * params_.channels + c];
             }
             vorbis_analysis_wrote(&vd, static_cast<int>(n));
             done += n;

@@ -26,7 +26,7 @@ struct Span {
     double to = 0.0;
 };
 
-struct SynthSpec {
+struct SynthParams {
     uint64_t samples = 0;  // sample frames
     uint32_t rate = 44100;
     uint32_t channels = 2;
@@ -38,7 +38,7 @@ struct SynthSpec {
 
 class OggSynth {
   public:
-    explicit OggSynth(const SynthSpec& spec) : spec_(spec) {}
+    explicit OggSynth(const SynthParams& params) : params_(params) {}
 
     // The frames [first, first + frames) as interleaved floats in -1..1.
     void render(uint64_t first, uint32_t frames, std::vector<float>& out) const;
@@ -49,7 +49,7 @@ class OggSynth {
   private:
     uint64_t sampleAt(double seconds) const;
 
-    SynthSpec spec_;
+    SynthParams params_;
 };
 
 }  // namespace oggsynth

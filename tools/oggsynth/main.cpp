@@ -102,7 +102,7 @@ int usageError(const char* what, const char* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    oggsynth::SynthSpec spec;
+    oggsynth::SynthParams params;
     double seconds = -1.0;
     bool haveSamples = false;
     const char* out = nullptr;
@@ -122,29 +122,29 @@ int main(int argc, char** argv) {
         uint64_t u = 0;
         if (opt == "--samples") {
             if (!parseUint(val, UINT64_MAX, &u) || u == 0) return usageError("bad sample count", val.c_str());
-            spec.samples = u;
+            params.samples = u;
             haveSamples = true;
         } else if (opt == "--seconds") {
             if (!parseDouble(val, &seconds) || seconds <= 0.0) return usageError("bad length", val.c_str());
         } else if (opt == "--rate") {
             if (!parseUint(val, 192000, &u) || u < 8000) return usageError("bad rate", val.c_str());
-            spec.rate = static_cast<uint32_t>(u);
+            params.rate = static_cast<uint32_t>(u);
         } else if (opt == "--channels") {
             if (!parseUint(val, 2, &u) || u < 1) return usageError("bad channel count", val.c_str());
-            spec.channels = static_cast<uint32_t>(u);
+            params.channels = static_cast<uint32_t>(u);
         } else if (opt == "--quality") {
             double q = 0.0;
             if (!parseDouble(val, &q) || q < -0.1 || q > 1.0) return usageError("bad quality", val.c_str());
-            spec.quality = static_cast<float>(q);
+            params.quality = static_cast<float>(q);
         } else if (opt == "--serial") {
             if (!parseUint(val, 0x7FFFFFFF, &u)) return usageError("bad serial", val.c_str());
-            spec.serial = static_cast<uint32_t>(u);
+            params.serial = static_cast<uint32_t>(u);
         } else if (opt == "--tone" || opt == "--clicks") {
             oggsynth::Voice v;
             if (!parseVoice(val, opt == "--tone" ? oggsynth::Voice::Tone : oggsynth::Voice::Clicks, &v)) {
                 return usageError("bad voice", val.c_str());
             }
-            spec.voices.push_back(v);
+            params.voices.push_back(v);
         } else if (opt == "--silence") {
             const size_t comma = val.find(',');
             oggsynth::Span s;
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
                 !parseDouble(val.substr(comma + 1), &s.to) || s.from < 0.0 || s.to < s.from) {
                 return usageError("bad silence span", val.c_str());
             }
-            spec.silences.push_back(s);
+            params.silences.push_back(s);
         } else {
             return usageError("unknown option", argv[i - 1]);
         }
@@ -161,17 +161,17 @@ int main(int argc, char** argv) {
     if (haveSamples == (seconds > 0.0))
         return usageError("give exactly one of --samples and --seconds", nullptr);
     if (!haveSamples) {
-        const double n = std::floor(seconds * spec.rate + 0.5);
+        const double n = std::floor(seconds * params.rate + 0.5);
         if (n < 1.0) return usageError("length rounds to no samples", nullptr);
-        spec.samples = static_cast<uint64_t>(n);
+        params.samples = static_cast<uint64_t>(n);
     }
     // Four hours is far beyond any fixture; larger counts are a typo.
-    if (spec.samples > static_cast<uint64_t>(spec.rate) * 4 * 3600) {
+    if (params.samples > static_cast<uint64_t>(params.rate) * 4 * 3600) {
         return usageError("longer than four hours", nullptr);
     }
 
     std::string error;
-    if (!oggsynth::OggSynth(spec).encode(out, error)) {
+    if (!oggsynth::OggSynth(params).encode(out, error)) {
         std::fprintf(stderr, "vesk-oggsynth: %s\n", error.c_str());
         return 1;
     }
