@@ -263,11 +263,14 @@ TEST_F(DecodeVorbisTest, TruncatedStreamDecodesAPrefixWithoutReadingPastTheData)
     unsigned char* part = static_cast<unsigned char*>(std::malloc(cut));
     std::memcpy(part, stereo.data(), cut);
     QelcDecodeVorbis d;
-    if (d.openFromMemory(part, static_cast<int>(cut))) {
+    const bool opened = d.openFromMemory(part, static_cast<int>(cut));
+    EXPECT_TRUE(opened);  // the pages present still make a stream
+    if (opened) {
         std::vector<unsigned char> out(ref.size() + 4096);
         const int got = d.read(out.data(), static_cast<int>(out.size()), false);
         EXPECT_GT(got, 0);
         EXPECT_LT(static_cast<size_t>(got), ref.size());
+        EXPECT_EQ(static_cast<int64_t>(got), d.getTotalBytes());
         EXPECT_EQ(0, std::memcmp(out.data(), ref.data(), static_cast<size_t>(got) / 2));
         d.close();
     }

@@ -58,6 +58,10 @@ void QelcSoundPlayerOpenSL::finalize() {
 
 void QelcSoundPlayerOpenSL::record(SLresult result) {
     if (m_core != nullptr) m_core->setError(result);
+    if (result != SL_RESULT_SUCCESS) {
+        SLresult none = SL_RESULT_SUCCESS;
+        m_firstFailure.compare_exchange_strong(none, result, std::memory_order_relaxed);
+    }
 }
 
 void QelcSoundPlayerOpenSL::onSuspend() {
@@ -133,10 +137,9 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     }
     if (!stream) m_decoder->read(m_pcm, static_cast<int>(totalBytes), false);
 
-    SLresult failure = SL_RESULT_SUCCESS;
+    m_firstFailure.store(SL_RESULT_SUCCESS, std::memory_order_relaxed);
     auto check = [&](SLresult r) {
         record(r);
-        if (r != SL_RESULT_SUCCESS && failure == SL_RESULT_SUCCESS) failure = r;
         return r == SL_RESULT_SUCCESS;
     };
 
@@ -181,12 +184,13 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     if (ok) {
         ScopedLock lock(m_mutex);
         ok = fillSoundBuffer(true);
-        if (!ok && failure == SL_RESULT_SUCCESS) failure = SL_RESULT_BUFFER_INSUFFICIENT;
         if (ok) ok = check((*m_queue)->RegisterCallback(m_queue, bufferQueueCallback, this));
     }
     if (!ok) {
         unsetResource();
-        record(failure);
+        // The tear-down's own results must not hide why the binding failed.
+        const SLresult failure = m_firstFailure.load(std::memory_order_relaxed);
+        if (failure != SL_RESULT_SUCCESS) record(failure);
         return false;
     }
     return true;
@@ -196,10 +200,9 @@ bool QelcSoundPlayerOpenSL::setResourceFilename(const char* path) {
     unsetResource();
     if (path == nullptr || m_core == nullptr || m_core->getEngine() == nullptr) return false;
     SLEngineItf engine = m_core->getEngine();
-    SLresult failure = SL_RESULT_SUCCESS;
+    m_firstFailure.store(SL_RESULT_SUCCESS, std::memory_order_relaxed);
     auto check = [&](SLresult r) {
         record(r);
-        if (r != SL_RESULT_SUCCESS && failure == SL_RESULT_SUCCESS) failure = r;
         return r == SL_RESULT_SUCCESS;
     };
     SLDataLocator_URI locator;
@@ -234,7 +237,8 @@ bool QelcSoundPlayerOpenSL::setResourceFilename(const char* path) {
     }
     if (!ok) {
         unsetResource();
-        record(failure);
+        const SLresult failure = m_firstFailure.load(std::memory_order_relaxed);
+        if (failure != SL_RESULT_SUCCESS) record(failure);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <SLES/OpenSLES.h>
 #include <SLES/OpenSLES_Android.h>
 
+#include <atomic>
 #include <cstdint>
 
 #include "qelc/QelcChain.h"
@@ -106,6 +107,8 @@ class QelcSoundPlayerOpenSL : public QelcSoundPlayer {
     double m_positionSub = 0.0;
     float m_volume = 0.0f;
     uint8_t m_suspended = 0;
+    // The first failure since a binding began (either thread records).
+    std::atomic<SLresult> m_firstFailure{SL_RESULT_SUCCESS};
 };
 
 }  // namespace qelc
