@@ -16,11 +16,21 @@ enum class Value {
 
 std::string valueOf(Value v);
 
-inline std::string archivePassword() { return valueOf(Value::ArchivePassword); }
-inline std::string aesKey() { return valueOf(Value::AesKey); }
-inline std::string aesIv() { return valueOf(Value::AesIv); }
-inline std::string queryTag() { return valueOf(Value::QueryTag); }
-inline std::string purchaseTag() { return valueOf(Value::PurchaseTag); }
+inline std::string archivePassword() {
+    return valueOf(Value::ArchivePassword);
+}
+inline std::string aesKey() {
+    return valueOf(Value::AesKey);
+}
+inline std::string aesIv() {
+    return valueOf(Value::AesIv);
+}
+inline std::string queryTag() {
+    return valueOf(Value::QueryTag);
+}
+inline std::string purchaseTag() {
+    return valueOf(Value::PurchaseTag);
+}
 
 }  // namespace deployment
 }  // namespace vesk

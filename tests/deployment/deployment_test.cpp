@@ -44,8 +44,10 @@ TEST(Deployment, ValuesComeFromTheSettingsFileWithTheirForm) {
         const char* key;
         size_t length;
     } cases[] = {
-        {Value::ArchivePassword, "archive.password", 16}, {Value::AesKey, "cipher.key", 32},
-        {Value::AesIv, "cipher.iv", 16},                  {Value::QueryTag, "cipher.query_tag", 17},
+        {Value::ArchivePassword, "archive.password", 16},
+        {Value::AesKey, "cipher.key", 32},
+        {Value::AesIv, "cipher.iv", 16},
+        {Value::QueryTag, "cipher.query_tag", 17},
         {Value::PurchaseTag, "cipher.purchase_tag", 17},
     };
     for (const auto& c : cases) {
@@ -63,7 +65,8 @@ TEST(Deployment, NoValueAppearsInTheLibraryAsPlainText) {
     ASSERT_TRUE(lib.good());
     std::string bytes((std::istreambuf_iterator<char>(lib)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(bytes.empty());
-    for (Value v : {Value::ArchivePassword, Value::AesKey, Value::AesIv, Value::QueryTag, Value::PurchaseTag}) {
+    for (Value v :
+         {Value::ArchivePassword, Value::AesKey, Value::AesIv, Value::QueryTag, Value::PurchaseTag}) {
         EXPECT_EQ(bytes.find(vesk::deployment::valueOf(v)), std::string::npos);
     }
 }

@@ -37,7 +37,8 @@ void OggSynth::render(uint64_t first, uint32_t frames, std::vector<float>& out) 
         if (v.kind == Voice::Tone) {
             for (uint64_t n = std::max(first, a); n < std::min(last, b); ++n) {
                 // Phase from the absolute sample index, so any block split gives the same PCM.
-                const double x = v.amp * std::sin(kTwoPi * v.freq * static_cast<double>(n - a) / params_.rate);
+                const double x =
+                    v.amp * std::sin(kTwoPi * v.freq * static_cast<double>(n - a) / params_.rate);
                 for (uint32_t c = 0; c < ch; ++c) {
                     if (v.channel < 0 || static_cast<uint32_t>(v.channel) == c) {
                         out[static_cast<size_t>((n - first) * ch + c)] += static_cast<float>(x);

@@ -1,6 +1,5 @@
 #include "qelc/QelcHeap.h"
 
-
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
