@@ -216,6 +216,25 @@ TEST_F(DecodeVorbisTest, LoopedReadContinuesFromTheFirstSample) {
     EXPECT_EQ(d.tell(), 7000);
 }
 
+TEST_F(DecodeVorbisTest, ARequestEndingInPartOfAFrameIsNoEndOfStream) {
+    // Room for 1000 stereo frames and 3 more bytes: the odd bytes take no
+    // frame and must not be mistaken for the end (a looped read would then
+    // start the stream over in the middle).
+    const std::vector<unsigned char> ref = soundtest::decodeAll(stereo);
+    for (const bool loop : {false, true}) {
+        QelcDecodeVorbis d;
+        ASSERT_TRUE(d.openFromMemory(stereo.data(), static_cast<int>(stereo.size())));
+        std::vector<unsigned char> buf(4003, 0xAA);
+        EXPECT_EQ(d.read(buf.data(), 4003, loop), 4000) << loop;
+        EXPECT_EQ(0, std::memcmp(buf.data(), ref.data(), 4000)) << loop;
+        EXPECT_EQ(buf[4000], 0);
+        EXPECT_EQ(buf[4002], 0);
+        EXPECT_EQ(d.tell(), 1000) << loop;
+        EXPECT_EQ(d.read(buf.data(), 4000, loop), 4000) << loop;
+        EXPECT_EQ(0, std::memcmp(buf.data(), ref.data() + 4000, 4000)) << loop;
+    }
+}
+
 TEST_F(DecodeVorbisTest, SeekIsClampedToTheStream) {
     QelcDecodeVorbis d;
     ASSERT_TRUE(d.openFromMemory(mono.data(), static_cast<int>(mono.size())));

@@ -184,9 +184,13 @@ bool QelcDecodeVorbis::getInfo(WAVEFORMATEX& format) {
 int QelcDecodeVorbis::read(void* dst, int bytes, bool loop) {
     if (!m_open || dst == nullptr || bytes <= 0) return 0;
     char* out = static_cast<char*>(dst);
+    const vorbis_info* info = ov_info(m_file, -1);
+    const int frameBytes = (info != nullptr && info->channels > 0) ? info->channels * m_bytesPerSample : 1;
     int filled = 0;
     bool sinceRewind = false;  // true while nothing was decoded since the last rewind
-    while (filled < bytes) {
+    // The decoder gives whole frames only and answers 0 for room of less than
+    // one, which must not be taken for the end of the stream.
+    while (bytes - filled >= frameBytes) {
         int bitstream = 0;
         const long got = ov_read(m_file, out + filled, bytes - filled, &bitstream);
         if (got > 0) {
