@@ -52,6 +52,8 @@ TEST(ContentFormatsTest, MessageTableDumpsEveryTextAndRefusesACutFile) {
     file.pop_back();
     EXPECT_FALSE(dump("messages", "sysmes.dat", file, json));
     EXPECT_NE(json.find("corrupt"), std::string::npos) << json;
+    EXPECT_FALSE(dump("messages", "sysmes.dat", {0x00}, json));
+    EXPECT_NE(json.find("corrupt"), std::string::npos) << json;
     EXPECT_FALSE(buildMessageTable({std::string(70000, 'x')}, file));
 }
 
@@ -69,9 +71,23 @@ TEST(ContentFormatsTest, OptionPresetDumpsRecordsAndRefusesACutFile) {
     EXPECT_NE(json.find("\"model\":\"b\""), std::string::npos) << json;
     EXPECT_NE(json.find("\"defaultsWithoutModel\":{\"effectLevel\":3,\"gameOffset\":-3"), std::string::npos)
         << json;
+    const std::vector<unsigned char> whole = file;
     file.resize(file.size() - 30);  // into the second record, which a device without a model still reads
     EXPECT_FALSE(dump("option-preset", "option_default.dat", file, json));
     EXPECT_NE(json.find("corrupt"), std::string::npos) << json;
+
+    // A cut in the third record: a device without a model never reads it, but
+    // one whose model is in no record reads every record and refuses the file.
+    records.resize(3);
+    records[2].model = "c";
+    ASSERT_TRUE(buildOptionPreset(records, file));
+    file.resize(file.size() - 5);
+    EXPECT_FALSE(dump("option-preset", "option_default.dat", file, json));
+    EXPECT_NE(json.find("record 3 of 3"), std::string::npos) << json;
+    ASSERT_TRUE(dump("option-preset", "option_default.dat", whole, json)) << json;
+    EXPECT_FALSE(dump("option-preset", "option_default.dat", {}, json));
+    records[0].values.effectLevel = 256;  // a one-byte field would read back as 0
+    EXPECT_FALSE(buildOptionPreset(records, file));
 }
 
 TEST(ContentFormatsTest, SettingsWriterOutputDumpsBack) {
@@ -95,6 +111,8 @@ TEST(ContentFormatsTest, SettingsWriterOutputDumpsBack) {
               "{\"key\":\"title\",\"value\":\"a "
               "b\"}]},{\"name\":\"application\",\"entries\":[{\"key\":\"versionFile\","
               "\"value\":\"ver.cfg\"}]}]}");
+    ASSERT_TRUE(dump("settings", "setting.cfg", {}, json)) << json;  // no sections at all
+    EXPECT_EQ(json, "{\"sections\":[]}");
     sections[0].entries.push_back({"bad", "x\n[evil]"});
     EXPECT_FALSE(writeSettingsFile(path, sections));
     std::system(("rm -rf '" + dir + "'").c_str());

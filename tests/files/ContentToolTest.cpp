@@ -119,6 +119,17 @@ TEST_F(FilesContentTool, DumpRefusesDamagedFilesWithOneLine) {
     ASSERT_NE(at, std::string::npos);
     zipBytes[at + 9 + 20] = static_cast<char>(zipBytes[at + 9 + 20] ^ 0x55);
     files_test::writeFile(badZip, zipBytes);
+    // Table of the four entries: records from file offset 15, names after them.
+    const size_t firstName = 13 + 2 + 13 * 5;
+    ASSERT_EQ(pakBytes.substr(firstName, 5), "a.txt");
+    std::string unsorted = pakBytes;
+    unsorted[firstName] = 'z';  // "z.txt" now comes before "img/..."
+    const std::string unsortedPak = dir_.path() + "/unsorted.pak";
+    files_test::writeFile(unsortedPak, unsorted);
+    std::string backwards = pakBytes;
+    for (size_t i = 0; i < 4; ++i) backwards[13 + 2 + 13 * 4 + 4 + i] = 0;  // terminator's data offset
+    const std::string backwardsPak = dir_.path() + "/backwards.pak";
+    files_test::writeFile(backwardsPak, backwards);
     const std::string junk = dir_.path() + "/junk.bin";
     files_test::writeFile(junk, "this is not any kind of file the game reads");
 
@@ -128,6 +139,8 @@ TEST_F(FilesContentTool, DumpRefusesDamagedFilesWithOneLine) {
     } cases[] = {
         {"dump " + quote(cutPak), "not a data pack"},
         {"dump " + quote(shortPak), "runs past the end"},
+        {"dump " + quote(unsortedPak), "not sorted"},
+        {"dump " + quote(backwardsPak), "negative size"},
         {"dump " + quote(badZip), "does not read back"},
         {"dump " + quote(junk), "unknown kind of file"},
         {"dump " + quote(zip) + " --format pack", "not a data pack"},

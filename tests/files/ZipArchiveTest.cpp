@@ -195,6 +195,53 @@ TEST_F(FilesZipArchive, OverlongEntryNameIsSkippedSafely) {
     EXPECT_TRUE(ok);
 }
 
+// Sizes in the central directory decide the allocation before anything is
+// read: ones the archive cannot hold make the entry unusable up front.
+TEST_F(FilesZipArchive, SizesTheArchiveCannotHoldAreRefusedBeforeReading) {
+    const struct {
+        const char* what;
+        bool deflate;
+        size_t field;  // offset in the central header: 20 compressed, 24 uncompressed size
+        uint32_t value;
+    } cases[] = {
+        {"stored, uncompressed grown", false, 24, 0x3FFFFFFFu},
+        {"deflated, uncompressed beyond any deflate ratio", true, 24, 0x3FFFFFFFu},
+        {"compressed past the archive's end", true, 20, 0x7FFFFFFFu},
+        {"unchanged", true, 24, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = files_test::readFile(writeOwn(
+            dir_, "sizes.zip", nullptr, c.deflate, {{"bin/noise.bin", binary_}, {"after.txt", "after"}}));
+        // The end record names where the central directory starts.
+        const size_t end = bytes.rfind("PK\x05\x06");
+        ASSERT_NE(end, std::string::npos);
+        size_t central = 0;
+        for (int i = 3; i >= 0; --i)
+            central = (central << 8) | static_cast<unsigned char>(bytes[end + 16 + i]);
+        ASSERT_EQ(bytes.compare(central, 4, "PK\x01\x02"), 0);
+        if (c.value != 0)
+            for (int i = 0; i < 4; ++i) bytes[central + c.field + i] = static_cast<char>(c.value >> (8 * i));
+        const std::string zip = dir_.path() + "/patched.zip";
+        files_test::writeFile(zip, bytes);
+
+        qelc::ZipDeflate raw;
+        ASSERT_TRUE(raw.openFile(zip.c_str()));
+        ASSERT_TRUE(raw.searchFile("bin/noise.bin"));
+        bool ok = false;
+        if (c.value != 0) {
+            EXPECT_EQ(raw.getCurrentSize(), -1);
+            load(zip, nullptr, "bin/noise.bin", &ok);
+            EXPECT_FALSE(ok);
+        } else {
+            EXPECT_EQ(raw.getCurrentSize(), static_cast<int>(binary_.size()));
+            EXPECT_EQ(load(zip, nullptr, "bin/noise.bin", &ok), binary_);
+        }
+        EXPECT_EQ(load(zip, nullptr, "after.txt", &ok), "after");
+        EXPECT_TRUE(ok);
+    }
+}
+
 TEST_F(FilesZipArchive, OwnWriterOutputOpensWithInfoZipAndOurReader) {
     for (const bool deflate : {true, false}) {
         for (const char* password : {static_cast<const char*>(nullptr), kPassword}) {

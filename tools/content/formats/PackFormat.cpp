@@ -2,6 +2,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <string>
 
 #include "engine/framework/QelFileManager.h"
 #include "tools/content/ContentEnv.h"
@@ -12,6 +13,14 @@
 namespace vesk {
 namespace content {
 namespace {
+
+// An entry name for a one-line reason: control bytes become '?'.
+std::string shown(const std::string& name) {
+    std::string out(name);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
 
 int detectPack(const DumpInput& in) {
     const std::vector<unsigned char>& b = in.bytes;
@@ -30,6 +39,22 @@ bool dumpPack(const DumpInput& in, JsonWriter& out, std::string& reason) {
         reason = "not a data pack (truncated, or its table runs past its end)";
         return false;
     }
+    // The lookup is a binary search: a table out of byte order, or with a name
+    // twice, hides entries from the game.
+    std::string previous;
+    for (int i = 0; i < pack.getEntryCount(); ++i) {
+        QelFileManager::Entry e;
+        pack.getEntry(i, e);
+        if (i > 0 && !(previous < e.name)) {
+            reason = "table not sorted by name at entry \"" + shown(e.name) + "\"";
+            return false;
+        }
+        previous = e.name;
+        if (e.size < 0) {
+            reason = "entry \"" + shown(e.name) + "\" has a negative size (data offsets go backwards)";
+            return false;
+        }
+    }
     out.beginObject();
     out.field("tableFlags", pack.getTableFlags());
     out.field("count", pack.getEntryCount());
@@ -41,7 +66,7 @@ bool dumpPack(const DumpInput& in, JsonWriter& out, std::string& reason) {
         bytearray data = pack.LoadFile(e.name.c_str());
         if (e.size > 0 && !(e.flags & 1u) && (!data.data || data.size != e.size)) {
             data.free();
-            reason = "entry \"" + e.name + "\" runs past the end of the pack";
+            reason = "entry \"" + shown(e.name) + "\" runs past the end of the pack";
             return false;
         }
         out.beginObject();

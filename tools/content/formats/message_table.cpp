@@ -36,6 +36,12 @@ int detectMessages(const DumpInput& in) {
 }
 
 bool dumpMessages(const DumpInput& in, JsonWriter& out, std::string& reason) {
+    // The game treats a missing file as an empty table; a file that cannot
+    // even hold its count is damaged.
+    if (in.bytes.size() < 2) {
+        reason = "corrupt message table: too short to hold its count";
+        return false;
+    }
     QelMessageManager manager;
     if (in.bytes.size() > 0x7FFFFFFF ||
         !manager.Load(0, in.bytes.data(), static_cast<int>(in.bytes.size()))) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "engine/framework/QelRomRead.h"
 #include "tools/content/ContentFormat.h"
@@ -52,14 +53,34 @@ bool dumpPreset(const DumpInput& in, JsonWriter& out, std::string& reason) {
         return false;
     }
     const int size = static_cast<int>(in.bytes.size());
-    // The library's choice first: it refuses a file that runs past its end.
+    if (size < 2) {
+        reason = "corrupt option preset file: too short to hold its record count";
+        return false;
+    }
+    // The library's choice for a device without a model first: it refuses a
+    // file that runs past its end.
     VeskOptionSetting setting;
-    if (!setting.loadPresetFromFile(in.bytes.data(), size)) {
+    if (!setting.loadPresetForModel(in.bytes.data(), size, nullptr)) {
         reason = "corrupt option preset file: a record runs past the end of the file";
         return false;
     }
+    // Every record must be whole: a device whose model matches no record reads
+    // them all and refuses the file at the cut.
     SetRomRead(in.bytes.data(), 0, size);
     const int count = RomReadShortBig();
+    for (int i = 0; i < count; ++i) {
+        delete[] RomReadStringUTF8();
+        SOptionSetting s;
+        VeskOptionSetting::readPresetValues(s);
+        if (RomReadOverrun()) {
+            CloseRomRead();
+            reason = "corrupt option preset file: record " + std::to_string(i + 1) + " of " +
+                     std::to_string(count) + " runs past the end of the file";
+            return false;
+        }
+    }
+    SetRomRead(in.bytes.data(), 0, size);
+    RomReadShortBig();
     out.beginObject();
     out.field("count", count);
     out.key("records");
@@ -68,21 +89,15 @@ bool dumpPreset(const DumpInput& in, JsonWriter& out, std::string& reason) {
         char* name = RomReadStringUTF8();
         SOptionSetting s;
         VeskOptionSetting::readPresetValues(s);
-        const bool overrun = RomReadOverrun();
-        if (!overrun) {
-            out.beginObject();
-            out.field("model", name);
-            out.key("values");
-            writeValues(out, s);
-            out.endObject();
-        }
+        out.beginObject();
+        out.field("model", name);
+        out.key("values");
+        writeValues(out, s);
+        out.endObject();
         delete[] name;
-        if (overrun) break;
     }
-    const bool overrun = RomReadOverrun();
     CloseRomRead();
     out.endArray();
-    out.field("truncatedAfterChoice", overrun);
     // What a device without a model name gets.
     out.key("defaultsWithoutModel");
     writeValues(out, setting.defaults);
@@ -127,7 +142,9 @@ int runPreset(int argc, char** argv) {
     }
     std::vector<unsigned char> bytes;
     if (!buildOptionPreset(records, bytes)) {
-        std::fprintf(stderr, "vesk-content: a model name is longer than 255 bytes\n");
+        std::fprintf(
+            stderr,
+            "vesk-content: a model name is longer than 255 bytes or a one-byte value is outside 0-255\n");
         return 1;
     }
     return writeOutputFile(argv[1], bytes.data(), bytes.size());
@@ -155,11 +172,15 @@ bool buildOptionPreset(const std::vector<OptionPresetRecord>& records, std::vect
     out.push_back(static_cast<unsigned char>(records.size() >> 8));
     out.push_back(static_cast<unsigned char>(records.size() & 0xFF));
     for (const OptionPresetRecord& r : records) {
-        if (r.model.size() > 255) {
+        const SOptionSetting& s = r.values;
+        bool bytesFit = true;
+        for (const int v :
+             {s.effectLevel, s.audioSource, s.microphoneThreshold, s.value10, s.soundBufferDivisor})
+            if (v < 0 || v > 255) bytesFit = false;
+        if (r.model.size() > 255 || !bytesFit) {
             out.clear();
             return false;
         }
-        const SOptionSetting& s = r.values;
         putByte(out, static_cast<int>(r.model.size()));
         out.insert(out.end(), r.model.begin(), r.model.end());
         putByte(out, s.effectLevel);

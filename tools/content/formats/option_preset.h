@@ -16,7 +16,8 @@ struct OptionPresetRecord {
     SOptionSetting values = {};
 };
 
-// False when a model name is longer than 255 bytes or there are too many records.
+// False when a model name is longer than 255 bytes, a one-byte value lies
+// outside 0-255, or there are too many records.
 bool buildOptionPreset(const std::vector<OptionPresetRecord>& records, std::vector<unsigned char>& out);
 
 }  // namespace content

@@ -32,8 +32,10 @@ int detectSettings(const DumpInput& in) {
 
 bool dumpSettings(const DumpInput& in, JsonWriter& out, std::string& reason) {
     zuIniFileParser parser;
-    if (in.bytes.size() > 0x7FFFFFFF || !parser.LoadFromMemory(reinterpret_cast<const char*>(in.bytes.data()),
-                                                               static_cast<int>(in.bytes.size()))) {
+    // An empty file is a settings file without sections.
+    static const char kEmpty = '\0';
+    const char* text = in.bytes.empty() ? &kEmpty : reinterpret_cast<const char*>(in.bytes.data());
+    if (in.bytes.size() > 0x7FFFFFFF || !parser.LoadFromMemory(text, static_cast<int>(in.bytes.size()))) {
         reason = "settings file cannot be read";
         return false;
     }

@@ -1,6 +1,7 @@
 #include "qelc/ZipDeflate.h"
 
 #include <minizip/unzip.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -30,8 +31,11 @@ void ZipDeflate::clearCurrent() {
 bool ZipDeflate::openFile(const char* path) {
     closeFile();
     if (!path || !path[0]) return false;
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     m_handle = unzOpen(path);
     if (!m_handle) return false;
+    m_archiveSize = static_cast<uint64_t>(st.st_size);
     if (unzGoToFirstFile(static_cast<unzFile>(m_handle)) != UNZ_OK) return true;  // empty archive
     updateFileInfo();
     return true;
@@ -59,7 +63,20 @@ bool ZipDeflate::updateFileInfo() {
     m_info.uncompressedSize = info.uncompressed_size;
     m_info.nameLength = static_cast<uint32_t>(info.size_filename);
     m_currentName = m_nameBuffer;
-    m_currentSize = m_info.uncompressedSize <= kMaxEntrySize ? static_cast<int>(m_info.uncompressedSize) : -1;
+    m_currentSize = sizesArePlausible() ? static_cast<int>(m_info.uncompressedSize) : -1;
+    return true;
+}
+
+// Sizes from the central directory decide how much is allocated before a byte
+// is read: they must fit in the archive and in what the method can expand to.
+bool ZipDeflate::sizesArePlausible() const {
+    const uint64_t packed = m_info.compressedSize;
+    const uint64_t size = m_info.uncompressedSize;
+    if (size > kMaxEntrySize || packed > m_archiveSize) return false;
+    const uint64_t header = (m_info.flags & 1u) ? static_cast<uint64_t>(ZipCrypto::kHeaderSize) : 0;
+    if (m_info.method == kMethodStored) return size + header == packed;
+    // Deflate cannot expand a byte by more than 1032 times.
+    if (m_info.method == kMethodDeflated) return size <= (packed + 1) * 1032;
     return true;
 }
 
@@ -184,6 +201,7 @@ bool ZipDeflate::unzipEncrypted(unsigned char* dst, int size, const char* passwo
 void ZipDeflate::closeFile() {
     if (m_handle) unzClose(static_cast<unzFile>(m_handle));
     m_handle = nullptr;
+    m_archiveSize = 0;
     clearCurrent();
 }
 

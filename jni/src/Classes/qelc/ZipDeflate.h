@@ -32,7 +32,7 @@ class ZipDeflate {
     // Null when there is no current entry.
     const char* getCurrentName() const { return m_currentName; }
     // Uncompressed size of the current entry; -1 when it is unusable (too
-    // large, or no current entry).
+    // large, sizes that the archive cannot hold, or no current entry).
     int getCurrentSize() const { return m_currentSize; }
     bool isCurrentEncrypted() const { return m_currentName && (m_info.flags & 1u) != 0; }
 
@@ -51,8 +51,10 @@ class ZipDeflate {
     bool unzipPlain(unsigned char* dst, int size);
     bool unzipEncrypted(unsigned char* dst, int size, const char* password);
     void clearCurrent();
+    bool sizesArePlausible() const;
 
     void* m_handle = nullptr;  // unzFile
+    uint64_t m_archiveSize = 0;
     EntryInfo m_info;
     char m_nameBuffer[kNameBufferSize] = {};
     const char* m_currentName = nullptr;
