@@ -119,8 +119,9 @@ int CGame::onFrameMove(long elapsedMs) {
         m_soundSuspended = 0;
     }
 
-    m_core->fpsCalc.update(elapsedMs);
-    m_core->fpsCounting.update(static_cast<int>(elapsedMs), 1);
+    const long elapsed = qelc::clampElapsedMs(elapsedMs);
+    m_core->fpsCalc.update(elapsed);
+    m_core->fpsCounting.update(static_cast<int>(elapsed), 1);
 
     const int n = m_core->fpsCalc.getFramesDue();
     if (n > 0) {

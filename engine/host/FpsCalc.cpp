@@ -19,6 +19,12 @@ void ringMinMax(const int* ring, int size, int* minNonZero, int* maxValue) {
 
 }  // namespace
 
+long clampElapsedMs(long elapsedMs) {
+    // A host clock that steps back must not stall the logic until it is paid back.
+    if (elapsedMs < 0) return 0;
+    return elapsedMs > kMaxElapsedMs ? kMaxElapsedMs : elapsedMs;
+}
+
 FpsCalc::FpsCalc() {
     setFps(60);
 }
@@ -132,8 +138,7 @@ void FpsCalc::update(long elapsedMs) {
     m_lastFrames = 0;
     m_lastConsumed = 0;
     if (m_table == nullptr || m_tableLength <= 0) return;
-    // A host clock that steps back must not stall the logic until it is paid back.
-    if (elapsedMs < 0) elapsedMs = 0;
+    elapsedMs = clampElapsedMs(elapsedMs);
     if (gDebugFPSCalc != 0) {
         updateDebug(elapsedMs);
         takeStatistics();
@@ -154,7 +159,7 @@ void FpsCalc::update(long elapsedMs) {
 }
 
 int FpsCounting::update(int elapsedMs, int counted) {
-    m_accumulator += elapsedMs;
+    m_accumulator += static_cast<int>(clampElapsedMs(elapsedMs));
     if (counted != 0) ++m_count;
     if (m_accumulator < 1000) return 0;
     m_lastSecondCount = m_count;

@@ -7,6 +7,13 @@ extern int gDebugFPSCalc;
 
 namespace qelc {
 
+// A host stall longer than this counts as this long: the frame loop of one
+// update stays short and the millisecond and frame counters cannot overflow.
+constexpr long kMaxElapsedMs = 3600000;
+
+// Elapsed host time as the pacers take it: 0..kMaxElapsedMs.
+long clampElapsedMs(long elapsedMs);
+
 class FpsCalc {
   public:
     static constexpr int kHistorySize = 10;

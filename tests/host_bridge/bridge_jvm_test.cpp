@@ -20,6 +20,7 @@
 #include "engine/host/GameMain.h"
 #include "engine/host/IGameBase.h"
 #include "engine/host/JNILib.h"
+#include "engine/host/veskAppDelegate.h"
 #include "engine/host/veskViewController.h"
 #include "tests/support/TestGlContext.h"
 #include "tests/support/TestJvm.h"
@@ -279,6 +280,32 @@ TEST_F(BridgeJvm, ThrowingHostMethodsFailCleanly) {
         EXPECT_EQ(vesk::test::hostCalls(c.method).size(), 1u) << c.method;
         vesk::test::setHostAnswer("throw", "");
     }
+}
+
+// An activity whose class lacks the host methods: each lookup fails, the
+// error is cleared and the call gives its failure value.
+TEST_F(BridgeJvm, MissingHostMethodsFailCleanly) {
+    jclass contextClass = env_->FindClass("android/content/Context");
+    ASSERT_NE(contextClass, nullptr);
+    jobject context = env_->NewObject(contextClass, env_->GetMethodID(contextClass, "<init>", "()V"));
+    ASSERT_NE(context, nullptr);
+    JNILib::setActivityObject(env_, context);
+    env_->DeleteLocalRef(context);
+    env_->DeleteLocalRef(contextClass);
+
+    JNILib::loadingDialogRequest(true);
+    EXPECT_FALSE(JNILib::isLoadingDialogShow());
+    EXPECT_FALSE(vesk::test::takeJavaException());
+    JNILib::openBrowser("https://example.invalid/", false);
+    JNILib::callMethod_micAction(true);
+    EXPECT_STREQ(JNILib::getAppVersion(), "");
+    EXPECT_FALSE(vesk::test::takeJavaException());
+    EXPECT_TRUE(vesk::test::hostCalls().empty());
+
+    // The static calls still reach the host, with the stand-in object as the Context.
+    EXPECT_STREQ(JNILib::getMacAddress(), "02:00:00:00:00:00");
+    EXPECT_EQ(methods(), (std::vector<std::string>{"getMacAddress"}));
+    EXPECT_FALSE(vesk::test::takeJavaException());
 }
 
 TEST_F(BridgeJvm, UnattachedThreadsAndAMissingActivityDoNothing) {
@@ -583,6 +610,25 @@ TEST_F(ShellJvm, SuspendBeforeTheFirstFrameAndSoundResume) {
     host_->frame(17);
     EXPECT_FALSE(game_->isSoundSuspended());
     EXPECT_EQ(gpTouchLine->getLine(0)->status, QelcTouchLine::kIdle);
+}
+
+// Each host transition reaches the delegate: active from the first frame, not
+// after a suspend, active again on the frame that restores, not at tear-down.
+TEST_F(ShellJvm, DelegateFollowsTheHostLifecycle) {
+    veskAppDelegate::setActive(false);  // the flag is process-wide
+    host_->suspend(true);  // before the first frame: no delegate to tell
+    host_->suspend(false);
+    EXPECT_FALSE(veskAppDelegate::isActive());
+    host_->frame(16);
+    EXPECT_TRUE(veskAppDelegate::isActive());
+    host_->suspend(true);
+    EXPECT_FALSE(veskAppDelegate::isActive());
+    host_->suspend(false);
+    EXPECT_FALSE(veskAppDelegate::isActive());  // restored with the next frame
+    host_->frame(17);
+    EXPECT_TRUE(veskAppDelegate::isActive());
+    host_->call("onDestroy", "()V");
+    EXPECT_FALSE(veskAppDelegate::isActive());
 }
 
 TEST_F(ShellJvm, FrameDrawLeavesTheGlStateForTheNextFrame) {

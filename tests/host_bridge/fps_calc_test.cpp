@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -70,6 +71,8 @@ TEST(FpsCalcUpdate, SequencesOfElapsedTimes) {
         {"zero elapsed with enough stored", {7, 0, 1}, {0, 0, 1}, -8},
         {"steady ten millisecond steps", {10, 10, 10, 10, 10}, {1, 0, 1, 0, 1}, 0},
         {"a clock that steps back counts as zero", {-500, 8}, {0, 1}, -8},
+        {"a stall beyond an hour counts as an hour", {LONG_MAX}, {216000}, 0},
+        {"and leaves the pacer in step", {7200000, 8}, {216000, 1}, -8},
     };
     for (const Case& c : cases) {
         qelc::FpsCalc calc;
@@ -161,6 +164,16 @@ TEST(FpsCounting, TakesAPointEachSecond) {
     EXPECT_EQ(counting.getLastSecondCount(), 5);
     EXPECT_EQ(counting.getMinCount(), 5);
     EXPECT_EQ(counting.getMaxCount(), 63);
+}
+
+TEST(FpsCounting, HugeOrNegativeElapsedTimesAreBounded) {
+    qelc::FpsCounting counting;
+    EXPECT_EQ(counting.update(999, 1), 0);
+    EXPECT_EQ(counting.update(INT_MAX, 1), 1);
+    EXPECT_EQ(counting.getLastSecondCount(), 2);
+    EXPECT_EQ(counting.update(INT_MIN, 1), 0);  // a clock step back adds nothing
+    EXPECT_EQ(counting.update(1000, 1), 1);
+    EXPECT_EQ(counting.getLastSecondCount(), 2);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -9,6 +10,7 @@
 #include "engine/framework/VeskTouchLine.h"
 #include "engine/host/veskViewController.h"
 #include "qelc/QelcDevice.h"
+#include "tests/support/TestGlContext.h"
 
 namespace {
 
@@ -79,6 +81,41 @@ TEST(Viewport, ResumeRenewsTheContextId) {
     EXPECT_NE(QelcDevice::GL::getContextId(), first);
     EXPECT_EQ(QelcDevice::getScreenWidth(), 0);
     EXPECT_FLOAT_EQ(QelcDevice::getDensity(), 1.0f);
+}
+
+// The logical screen fitted and centred on the physical one: GL gets the
+// rectangle, the panel maps touches through its corner and scale.
+TEST(Viewport, CenterViewPortSetsGlAndThePanel) {
+    vesk_test::TestGlContext* gl = vesk_test::TestGlContext::shared();
+    VESK_REQUIRE_GL(gl);
+    VeskTouchLine lines;
+    gpTouchLine = &lines;
+    QelcDevice::initialize();
+    QelcDevice::setScreenSize(1536, 2048);  // 320 x 480, centred horizontally
+    QelView view;
+    view.SetCenterViewPort();
+    GLint vp[4] = {};
+    GLint sc[4] = {};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    glGetIntegerv(GL_SCISSOR_BOX, sc);
+    EXPECT_EQ(std::vector<GLint>(vp, vp + 4), (std::vector<GLint>{85, 0, 1365, 2048}));
+    EXPECT_EQ(std::vector<GLint>(sc, sc + 4), (std::vector<GLint>{85, 0, 1365, 2048}));
+    QelTouchPanel& panel = view.GetTouchPanel();
+    EXPECT_FLOAT_EQ(panel.GetOffsetX(), 85.0f);
+    EXPECT_FLOAT_EQ(panel.GetScaleX(), 1365.0f / 320.0f);
+    EXPECT_FLOAT_EQ(panel.GetScaleY(), 2048.0f / 480.0f);
+    lines.onTouchEvent(768, 1025, QelcTouchLine::kTouchDown, 0);  // just past the logical centre
+    panel.Update();
+    EXPECT_FLOAT_EQ(panel.GetPosition(0).x, 160.0f);
+    EXPECT_FLOAT_EQ(panel.GetPosition(0).y, 240.0f);
+
+    // Before the host reports a surface the rectangle is empty: the mapping stays as it was.
+    QelcDevice::setScreenSize(0, 0);
+    QelView early;
+    early.SetCenterViewPort();
+    EXPECT_FLOAT_EQ(early.GetTouchPanel().GetScaleX(), 1.0f);
+    EXPECT_FLOAT_EQ(early.GetTouchPanel().GetScaleY(), 1.0f);
+    gpTouchLine = nullptr;
 }
 
 TEST(TouchPanelMapping, ScreenToLogical) {
