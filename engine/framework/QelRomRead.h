@@ -15,7 +15,7 @@
 // extent is not known: no end is checked.
 constexpr int kRomReadUnbounded = -1;
 
-const unsigned char* SetRomRead(const void* buffer, int position, int size = kRomReadUnbounded);
+const unsigned char* SetRomRead(const void* buffer, int position, int size);
 void CloseRomRead();
 bool RomReadOverrun();
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 // The exhaustion tests ask for impossible sizes; under the address sanitizer
@@ -115,6 +116,28 @@ TEST(EngineHeap, ReallocKeepsContentsAndMovesTheByteTotal) {
     qelc_free(q);
     EXPECT_EQ(totals().bytes, before.bytes);
     EXPECT_EQ(totals().blocks, before.blocks);
+}
+
+TEST(EngineHeap, TotalsStayExactWhenTwoThreadsAllocate) {
+    // The rendering thread and the audio callback allocate at the same time; an
+    // update lost between them would leave the totals off once both are done.
+    const Totals before = totals();
+    auto work = [](size_t base) {
+        for (int i = 0; i < 20000; ++i) {
+            void* a = qelc_malloc(base + static_cast<size_t>(i % 64), "t");
+            void* b = qelc_malloc(base * 2, "t");
+            void* c = qelc_realloc(a, base + 100);
+            qelc_free(b);
+            qelc_free(c != nullptr ? c : a);
+        }
+    };
+    std::thread one(work, 8);
+    std::thread two(work, 24);
+    one.join();
+    two.join();
+    const Totals after = totals();
+    EXPECT_EQ(after.bytes, before.bytes);
+    EXPECT_EQ(after.blocks, before.blocks);
 }
 
 TEST(ZlibOnEngineHeap, InflatesThroughTheEngineAllocatorsAndGivesEverythingBack) {

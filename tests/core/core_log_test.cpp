@@ -116,6 +116,9 @@ TEST(FileSize, ReportsTheSizeOrFailure) {
     unlink(path);
     EXPECT_FALSE(CLibUtil::getFileSize(path, &size));
     EXPECT_FALSE(CLibUtil::getFileSize(nullptr, &size));
+    size = -1;
+    EXPECT_FALSE(CLibUtil::getFileSize("/tmp", &size)) << "a directory has no file size";
+    EXPECT_EQ(size, -1);
 }
 
 }  // namespace

@@ -43,21 +43,32 @@ TEST(Deployment, ValuesComeFromTheSettingsFileWithTheirForm) {
         Value v;
         const char* key;
         size_t length;
+        bool lettersAndDigits;
     } cases[] = {
-        {Value::ArchivePassword, "archive.password", 16},
-        {Value::AesKey, "cipher.key", 32},
-        {Value::AesIv, "cipher.iv", 16},
-        {Value::QueryTag, "cipher.query_tag", 17},
-        {Value::PurchaseTag, "cipher.purchase_tag", 17},
+        {Value::ArchivePassword, "archive.password", 16, true},
+        {Value::AesKey, "cipher.key", 32, true},
+        {Value::AesIv, "cipher.iv", 16, true},
+        {Value::QueryTag, "cipher.query_tag", 17, false},
+        {Value::PurchaseTag, "cipher.purchase_tag", 17, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         std::string got = vesk::deployment::valueOf(c.v);
         EXPECT_EQ(got, ini[c.key]);
         EXPECT_EQ(got.size(), c.length);
+        if (c.lettersAndDigits) {
+            EXPECT_TRUE(
+                std::all_of(got.begin(), got.end(), [](unsigned char ch) { return std::isalnum(ch); }));
+        } else {
+            EXPECT_TRUE(
+                std::all_of(got.begin(), got.end(), [](unsigned char ch) { return std::isgraph(ch); }));
+        }
     }
-    std::string pw = vesk::deployment::archivePassword();
-    EXPECT_TRUE(std::all_of(pw.begin(), pw.end(), [](unsigned char ch) { return std::isalnum(ch); }));
+    EXPECT_EQ(vesk::deployment::archivePassword(), ini["archive.password"]);
+    EXPECT_EQ(vesk::deployment::aesKey(), ini["cipher.key"]);
+    EXPECT_EQ(vesk::deployment::aesIv(), ini["cipher.iv"]);
+    EXPECT_EQ(vesk::deployment::queryTag(), ini["cipher.query_tag"]);
+    EXPECT_EQ(vesk::deployment::purchaseTag(), ini["cipher.purchase_tag"]);
 }
 
 TEST(Deployment, NoValueAppearsInTheLibraryAsPlainText) {

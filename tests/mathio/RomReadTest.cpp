@@ -64,7 +64,7 @@ TEST(RomReadCursor, DecodesEachFieldKindAndAdvancesByItsWidth) {
 
 TEST(RomReadCursor, ReadsAMixedRecordInOrderWithoutASize) {
     const Bytes buf = {0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x03, 0x02, 'h', 'i', 0x03, 'a', 'b', 'c', 0x05};
-    EXPECT_EQ(SetRomRead(buf.data(), 0), buf.data());
+    EXPECT_EQ(SetRomRead(buf.data(), 0, kRomReadUnbounded), buf.data());
     EXPECT_EQ(RomReadUByte(), 1);
     EXPECT_EQ(RomReadShortBig(), 2);
     EXPECT_EQ(RomReadIntBig(), 3);

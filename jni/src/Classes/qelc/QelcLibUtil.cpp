@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
 
 namespace qelc {
 
@@ -109,7 +110,10 @@ bool CLibUtil::getFileSize(const char* path, long* size) {
     if (path == nullptr) return false;
     FILE* f = std::fopen(path, "rb");
     if (f == nullptr) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    // A directory opens for reading too, and its "end" is a meaningless huge offset.
+    struct stat st = {};
+    bool ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    ok = ok && std::fseek(f, 0, SEEK_END) == 0;
     long pos = ok ? std::ftell(f) : -1;
     std::fclose(f);
     if (pos < 0) return false;

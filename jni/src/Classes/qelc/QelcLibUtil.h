@@ -29,7 +29,7 @@ class CLibUtil {
     static bool strCat(char* dst, size_t size, const char* src);
     static bool strNCopy(char* dst, size_t size, const char* src, size_t n);
 
-    // false when the file cannot be opened for reading.
+    // false when the file cannot be opened for reading or is not a regular file.
     static bool getFileSize(const char* path, long* size);
 
     // Android log, priority INFO, tag "debugPrint" (or tag); nothing when
