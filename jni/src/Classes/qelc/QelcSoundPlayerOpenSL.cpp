@@ -138,10 +138,6 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     if (!stream) m_decoder->read(m_pcm, static_cast<int>(totalBytes), false);
 
     m_firstFailure.store(SL_RESULT_SUCCESS, std::memory_order_relaxed);
-    auto check = [&](SLresult r) {
-        record(r);
-        return r == SL_RESULT_SUCCESS;
-    };
 
     SLEngineItf engine = m_core->getEngine();
     SLDataLocator_AndroidSimpleBufferQueue locator;
@@ -160,31 +156,17 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     source.pLocator = &locator;
     source.pFormat = &pcm;
 
-    bool ok = check((*engine)->CreateOutputMix(engine, &m_outputMix, 0, nullptr, nullptr)) &&
-              check((*m_outputMix)->Realize(m_outputMix, SL_BOOLEAN_FALSE));
-    if (ok) {
-        SLDataLocator_OutputMix mixLocator;
-        mixLocator.locatorType = SL_DATALOCATOR_OUTPUTMIX;
-        mixLocator.outputMix = m_outputMix;
-        SLDataSink sink;
-        sink.pLocator = &mixLocator;
-        sink.pFormat = nullptr;
-        const SLInterfaceID ids[2] = {SL_IID_ANDROIDSIMPLEBUFFERQUEUE, SL_IID_VOLUME};
-        const SLboolean required[2] = {SL_BOOLEAN_TRUE, SL_BOOLEAN_TRUE};
-        ok =
-            check((*engine)->CreateAudioPlayer(engine, &m_playerObject, &source, &sink, 2, ids, required)) &&
-            check((*m_playerObject)->Realize(m_playerObject, SL_BOOLEAN_FALSE)) &&
-            check((*m_playerObject)->GetInterface(m_playerObject, SL_IID_PLAY, &m_play)) &&
-            check(
-                (*m_playerObject)->GetInterface(m_playerObject, SL_IID_ANDROIDSIMPLEBUFFERQUEUE, &m_queue)) &&
-            check((*m_playerObject)->GetInterface(m_playerObject, SL_IID_VOLUME, &m_volumeItf)) &&
-            check((*m_volumeItf)->EnableStereoPosition(m_volumeItf, SL_BOOLEAN_TRUE)) &&
-            check((*m_volumeItf)->SetVolumeLevel(m_volumeItf, millibelFor(m_volume)));
-    }
+    bool ok =
+        createOutputAndPlayer(engine, source, SL_IID_ANDROIDSIMPLEBUFFERQUEUE) &&
+        succeeded(
+            (*m_playerObject)->GetInterface(m_playerObject, SL_IID_ANDROIDSIMPLEBUFFERQUEUE, &m_queue)) &&
+        succeeded((*m_playerObject)->GetInterface(m_playerObject, SL_IID_VOLUME, &m_volumeItf)) &&
+        succeeded((*m_volumeItf)->EnableStereoPosition(m_volumeItf, SL_BOOLEAN_TRUE)) &&
+        succeeded((*m_volumeItf)->SetVolumeLevel(m_volumeItf, millibelFor(m_volume)));
     if (ok) {
         ScopedLock lock(m_mutex);
         ok = fillSoundBuffer(true);
-        if (ok) ok = check((*m_queue)->RegisterCallback(m_queue, bufferQueueCallback, this));
+        if (ok) ok = succeeded((*m_queue)->RegisterCallback(m_queue, bufferQueueCallback, this));
     }
     if (!ok) {
         unsetResource();
@@ -196,15 +178,37 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     return true;
 }
 
+bool QelcSoundPlayerOpenSL::succeeded(SLresult result) {
+    record(result);
+    return result == SL_RESULT_SUCCESS;
+}
+
+// The output mix and an audio player of source with the interface extra and
+// the volume, both realised, and the play interface. Every result is recorded.
+bool QelcSoundPlayerOpenSL::createOutputAndPlayer(SLEngineItf engine, SLDataSource& source,
+                                                  SLInterfaceID extra) {
+    if (!succeeded((*engine)->CreateOutputMix(engine, &m_outputMix, 0, nullptr, nullptr)) ||
+        !succeeded((*m_outputMix)->Realize(m_outputMix, SL_BOOLEAN_FALSE)))
+        return false;
+    SLDataLocator_OutputMix mixLocator;
+    mixLocator.locatorType = SL_DATALOCATOR_OUTPUTMIX;
+    mixLocator.outputMix = m_outputMix;
+    SLDataSink sink;
+    sink.pLocator = &mixLocator;
+    sink.pFormat = nullptr;
+    const SLInterfaceID ids[2] = {extra, SL_IID_VOLUME};
+    const SLboolean required[2] = {SL_BOOLEAN_TRUE, SL_BOOLEAN_TRUE};
+    return succeeded(
+               (*engine)->CreateAudioPlayer(engine, &m_playerObject, &source, &sink, 2, ids, required)) &&
+           succeeded((*m_playerObject)->Realize(m_playerObject, SL_BOOLEAN_FALSE)) &&
+           succeeded((*m_playerObject)->GetInterface(m_playerObject, SL_IID_PLAY, &m_play));
+}
+
 bool QelcSoundPlayerOpenSL::setResourceFilename(const char* path) {
     unsetResource();
     if (path == nullptr || m_core == nullptr || m_core->getEngine() == nullptr) return false;
     SLEngineItf engine = m_core->getEngine();
     m_firstFailure.store(SL_RESULT_SUCCESS, std::memory_order_relaxed);
-    auto check = [&](SLresult r) {
-        record(r);
-        return r == SL_RESULT_SUCCESS;
-    };
     SLDataLocator_URI locator;
     locator.locatorType = SL_DATALOCATOR_URI;
     locator.URI = reinterpret_cast<SLchar*>(const_cast<char*>(path));
@@ -216,25 +220,11 @@ bool QelcSoundPlayerOpenSL::setResourceFilename(const char* path) {
     source.pLocator = &locator;
     source.pFormat = &mime;
 
-    bool ok = check((*engine)->CreateOutputMix(engine, &m_outputMix, 0, nullptr, nullptr)) &&
-              check((*m_outputMix)->Realize(m_outputMix, SL_BOOLEAN_FALSE));
-    if (ok) {
-        SLDataLocator_OutputMix mixLocator;
-        mixLocator.locatorType = SL_DATALOCATOR_OUTPUTMIX;
-        mixLocator.outputMix = m_outputMix;
-        SLDataSink sink;
-        sink.pLocator = &mixLocator;
-        sink.pFormat = nullptr;
-        const SLInterfaceID ids[2] = {SL_IID_SEEK, SL_IID_VOLUME};
-        const SLboolean required[2] = {SL_BOOLEAN_TRUE, SL_BOOLEAN_TRUE};
-        ok = check((*engine)->CreateAudioPlayer(engine, &m_playerObject, &source, &sink, 2, ids, required)) &&
-             check((*m_playerObject)->Realize(m_playerObject, SL_BOOLEAN_FALSE)) &&
-             check((*m_playerObject)->GetInterface(m_playerObject, SL_IID_PLAY, &m_play)) &&
-             check((*m_playerObject)->GetInterface(m_playerObject, SL_IID_SEEK, &m_seek)) &&
-             check((*m_playerObject)->GetInterface(m_playerObject, SL_IID_VOLUME, &m_volumeItf)) &&
-             check((*m_play)->RegisterCallback(m_play, playEventCallback, this)) &&
-             check((*m_play)->SetCallbackEventsMask(m_play, SL_PLAYEVENT_HEADATEND));
-    }
+    bool ok = createOutputAndPlayer(engine, source, SL_IID_SEEK) &&
+              succeeded((*m_playerObject)->GetInterface(m_playerObject, SL_IID_SEEK, &m_seek)) &&
+              succeeded((*m_playerObject)->GetInterface(m_playerObject, SL_IID_VOLUME, &m_volumeItf)) &&
+              succeeded((*m_play)->RegisterCallback(m_play, playEventCallback, this)) &&
+              succeeded((*m_play)->SetCallbackEventsMask(m_play, SL_PLAYEVENT_HEADATEND));
     if (!ok) {
         unsetResource();
         const SLresult failure = m_firstFailure.load(std::memory_order_relaxed);

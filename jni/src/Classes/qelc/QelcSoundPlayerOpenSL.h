@@ -76,6 +76,7 @@ class QelcSoundPlayerOpenSL : public QelcSoundPlayer {
 
     // Under m_mutex. Fills every free queue buffer (all) or one.
     bool fillSoundBuffer(bool all);
+    bool createOutputAndPlayer(SLEngineItf engine, SLDataSource& source, SLInterfaceID extra);
     bool fillOne();
     void onBufferDone();
     // Under m_mutex: stops the player when its queue ran empty.
@@ -83,6 +84,8 @@ class QelcSoundPlayerOpenSL : public QelcSoundPlayer {
     // The OpenSL ES position in seconds; 0 while stopped.
     double slPositionSec();
     void record(SLresult result);
+    // Records the result; true for success.
+    bool succeeded(SLresult result);
 
     QelcSoundCoreOpenSL* m_core = nullptr;
     QelcDecodeVorbis* m_decoder = nullptr;
