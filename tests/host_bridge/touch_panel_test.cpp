@@ -72,7 +72,17 @@ TEST(Viewport, FitsTheLogicalScreen) {
     }
 }
 
+TEST(Viewport, StartUpKeepsTheDensityTheHostHandedOver) {
+    QelcDevice::setDensity(2.75f);
+    QelcDevice::setScreenSize(1080, 1920);
+    QelcDevice::initialize();
+    EXPECT_FLOAT_EQ(QelcDevice::getDensity(), 2.75f);
+    EXPECT_EQ(QelcDevice::getScreenWidth(), 0);
+    QelcDevice::setDensity(1.0f);
+}
+
 TEST(Viewport, ResumeRenewsTheContextId) {
+    QelcDevice::setDensity(1.0f);
     QelcDevice::initialize();
     const int first = QelcDevice::GL::getContextId();
     QelcDevice::onSuspend();

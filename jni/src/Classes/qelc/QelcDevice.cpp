@@ -35,10 +35,10 @@ int clientSlot(GLenum cap) {
 
 }  // namespace
 
+// The density is kept: the host hands it over before start-up runs this.
 bool QelcDevice::initialize() {
     g_screenWidth = 0;
     g_screenHeight = 0;
-    g_density = 1.0f;
     return GL::initialize();
 }
 
