@@ -1,5 +1,7 @@
 #include "host/launcher/HostJvm.h"
 
+#include "engine/host/JavaString.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -196,34 +198,7 @@ void HostJvm::deleteLocal(jobject o) {
 
 std::string HostJvm::utf8(jstring s) {
     std::string out;
-    if (env_ == nullptr || s == nullptr) return out;
-    jsize n = env_->GetStringLength(s);
-    std::vector<jchar> u16(static_cast<size_t>(n));
-    if (n > 0) env_->GetStringRegion(s, 0, n, u16.data());
-    for (jsize i = 0; i < n; ++i) {
-        unsigned cp = u16[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && u16[i + 1] >= 0xDC00 && u16[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (u16[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    if (env_ == nullptr || !vesk::javaStringToUtf8(env_, s, out)) out.clear();
     return out;
 }
 

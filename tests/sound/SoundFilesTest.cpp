@@ -17,20 +17,10 @@
 #include "qelc/QelcDecodeVorbis.h"
 #include "qelc/QelcSoundCoreOpenSL.h"
 #include "qelc/QelcSoundPlayerOpenSL.h"
+#include "tests/sound/SoundTestSupport.h"
 #include "tools/content/ZipWriter.h"
 
 namespace {
-
-std::vector<unsigned char> readAll(const std::string& path) {
-    std::vector<unsigned char> data;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return data;
-    unsigned char chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    std::fclose(f);
-    return data;
-}
 
 void writeAll(const std::string& path, const std::vector<unsigned char>& data) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -74,8 +64,8 @@ class SoundFilesTest : public ::testing::Test {
         JNILib::setCachePath("");
         JNILib::setObbPath("", "");
 
-        effect = readAll("effect_b.ogg");
-        music = readAll("loop_1_3s.ogg");
+        effect = soundtest::readFile("effect_b.ogg");
+        music = soundtest::readFile("loop_1_3s.ogg");
         ASSERT_FALSE(effect.empty());
         ASSERT_FALSE(music.empty());
 

@@ -17,17 +17,6 @@ std::vector<std::string>& names() {
 }
 }  // namespace
 
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::vector<unsigned char> data;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return data;
-    unsigned char chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
-    std::fclose(f);
-    return data;
-}
-
 std::vector<unsigned char> decodeAll(const std::vector<unsigned char>& ogg) {
     std::vector<unsigned char> pcm;
     qelc::QelcDecodeVorbis decoder;

@@ -3,12 +3,24 @@
 // sound-file loader that serves the test's working directory and records
 // every name it was asked for.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace soundtest {
 
-std::vector<unsigned char> readFile(const std::string& path);
+// The whole file, or nothing when it cannot be read. Inline, so that tests
+// using the real sound loader can have it without this file's loader.
+inline std::vector<unsigned char> readFile(const std::string& path) {
+    std::vector<unsigned char> data;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return data;
+    unsigned char chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
+    std::fclose(f);
+    return data;
+}
 // The whole PCM of an Ogg Vorbis buffer through the library's decoder.
 std::vector<unsigned char> decodeAll(const std::vector<unsigned char>& ogg);
 
