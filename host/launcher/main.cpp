@@ -48,7 +48,7 @@ const char kLib[] = "jp/co/kelmo/velloway/JNILib";
 const char kConfig[] = "jp/co/kelmo/velloway/HostConfig";
 
 // The temporary directory the launcher made for the directories not given; removed, with what the
-// run left in it, when main returns.
+// run left in it, when main returns. Used by main's thread only.
 class MadeDirectory {
   public:
     MadeDirectory() = default;

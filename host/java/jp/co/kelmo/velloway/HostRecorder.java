@@ -27,6 +27,7 @@ public final class HostRecorder {
     static final int LIMIT = 200000;
 
     // Per method that threw on purpose: {count, first frame, last frame}, in order of the first throw.
+    // Guarded, like the calls, by the lock of `calls`.
     private static final LinkedHashMap<String, int[]> thrown = new LinkedHashMap<>();
 
     private static final ArrayList<Call> calls = new ArrayList<>();
