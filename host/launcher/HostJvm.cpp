@@ -233,5 +233,37 @@ std::vector<HostSummary::HostCall> HostJvm::hostCalls() {
     return out;
 }
 
+std::vector<HostSummary::HostThrow> HostJvm::hostThrows() {
+    std::vector<HostSummary::HostThrow> out;
+    const char* rec = "jp/co/kelmo/velloway/HostRecorder";
+    jvalue names = {};
+    if (!callStatic(rec, "thrownMethods", "()[Ljava/lang/String;", nullptr, &names) || names.l == nullptr)
+        return out;
+    jobjectArray list = static_cast<jobjectArray>(names.l);
+    const jsize n = env_->GetArrayLength(list);
+    for (jsize i = 0; i < n; ++i) {
+        jvalue a[1];
+        a[0].l = env_->GetObjectArrayElement(list, i);
+        if (!checkException("thrown methods") || a[0].l == nullptr) break;
+        HostSummary::HostThrow t;
+        t.method = utf8(static_cast<jstring>(a[0].l));
+        jvalue stats = {};
+        if (callStatic(rec, "thrownStats", "(Ljava/lang/String;)[I", a, &stats) && stats.l != nullptr) {
+            jint v[3] = {};
+            env_->GetIntArrayRegion(static_cast<jintArray>(stats.l), 0, 3, v);
+            if (checkException("thrown stats")) {
+                t.count = v[0];
+                t.firstFrame = v[1];
+                t.lastFrame = v[2];
+            }
+            deleteLocal(stats.l);
+        }
+        deleteLocal(a[0].l);
+        out.push_back(std::move(t));
+    }
+    deleteLocal(list);
+    return out;
+}
+
 }  // namespace host
 }  // namespace vesk

@@ -33,6 +33,8 @@ class HostJvm {
 
     // What the host classes recorded since the start, in order.
     std::vector<HostSummary::HostCall> hostCalls();
+    // The host methods that threw on purpose, in order of their first throw.
+    std::vector<HostSummary::HostThrow> hostThrows();
 
     // Exceptions seen so far, each described once with how often it came, in order of first appearance.
     const std::vector<std::string>& exceptions() const { return exceptions_; }

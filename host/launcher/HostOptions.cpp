@@ -36,21 +36,28 @@ std::string hostUsage() {
            "Drives libvesk.so through an in-process JVM on an OpenGL ES 1.1 pbuffer, like a phone's\n"
            "rendering thread, for a number of frames of 16/17/17 ms.\n"
            "  --res DIR            resource directory (default: a new empty temporary directory)\n"
-           "  --save DIR           save directory; the host's preference string is kept there\n"
+           "  --save DIR           save directory; the host's preference string is kept there (default: a\n"
+           "                       new empty temporary directory)\n"
            "  --cache DIR          cache directory (default: a new empty temporary directory)\n"
            "  --obb FILE           expansion file handed over as the main OBB path\n"
            "  --size WxH           screen size in pixels (default 1080x1920)\n"
            "  --locale L           locale code (default en)\n"
            "  --density D          screen density (default 3.0)\n"
-           "  --frames N           host frames to run (default 600)\n"
+           "  --frames N           host frames to run (default 600); frames between suspend and resume\n"
+           "                       are run but not drawn\n"
            "  --script FILE        touch script, one event per line:\n"
            "                         F down ID X Y | F move ID X Y | F up ID X Y | F tap ID X Y\n"
            "                         F back | F suspend | F resume | F mic LEVEL\n"
            "                       F is the frame (from 1) before which the event happens; '#' starts a\n"
            "                       comment; tap is down and up at once; no frame is drawn between suspend\n"
            "                       and resume\n"
-           "  --screenshot F:PATH  PNG of the screen after frame F (repeatable)\n"
-           "  --summary PATH       JSON summary: frames, lifecycle order, host calls, Java exceptions\n"
+           "  --screenshot F:PATH  PNG of the screen after frame F, 1 to the last frame (repeatable)\n"
+           "  --summary PATH       JSON summary: \"frames\" (frames drawn, the onDrawFrame calls),\n"
+           "                       \"hostFrames\" (host frames run, drawn or not), \"lifecycle\" (natives\n"
+           "                       called, in order), \"hostCalls\" (calls of the library into the host),\n"
+           "                       \"hostThrows\" (host methods that threw as --host-throws asked, with\n"
+           "                       how often and in which frames), \"exceptions\" (Java exceptions that\n"
+           "                       reached the launcher)\n"
            "  --audio PATH         WAV capture of the sound output (44100 Hz stereo)\n"
            "  --glyphs MODE        host glyphs: font (Java's rasteriser), fixed (a font-independent block\n"
            "                       pattern) or none (default font); under -Xcheck:jni the JDK's own font\n"
@@ -58,13 +65,17 @@ std::string hostUsage() {
            "library's\n"
            "  --lib PATH           the library to load (default: the one of this build)\n"
            "  --classpath PATH     the host classes (default: the jar of this build)\n"
-           "  --host-throws NAME   the host method NAME throws whenever the library calls it (repeatable)\n"
+           "  --host-throws NAME   the host method NAME throws whenever the library calls it (repeatable);\n"
+           "                       NAME must be a method the library calls on the host\n"
            "  --no-checkjni        run the JVM without -Xcheck:jni\n"
            "  --window             an X11 window on $DISPLAY instead of the pbuffer, paced at 60 frames a\n"
            "                       second: the left mouse button is finger 0, Escape the back key; runs "
            "until\n"
            "                       the window closes (or for --frames N when given)\n"
-           "  --help               this text\n";
+           "  --help               this text\n"
+           "Directories not given are made under /tmp and removed when the run ends. Built with\n"
+           "AddressSanitizer, the launcher leaves SIGSEGV to the JVM and checks for no leaks (the JVM\n"
+           "keeps blocks it allocated from compiled Java code); ASAN_OPTIONS overrides both.\n";
 }
 
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& out, std::string& error) {
@@ -147,6 +158,16 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         if (!ok || v.empty()) {
             error = "bad value '" + v + "' for " + opt;
             return false;
+        }
+    }
+    // A window without --frames runs until it is closed: any frame may come.
+    if (!out.window || out.framesGiven) {
+        for (const ScreenshotRequest& r : out.screenshots) {
+            if (r.frame > out.frames) {
+                error = "screenshot frame " + std::to_string(r.frame) + " is past the last frame (" +
+                        std::to_string(out.frames) + ")";
+                return false;
+            }
         }
     }
     return true;

@@ -71,8 +71,18 @@ std::string HostSummary::toJson() const {
     std::string out = "{\n";
     out += "  \"libraryLoaded\": " + std::string(libraryLoaded ? "true" : "false") + ",\n";
     out += "  \"frames\": " + std::to_string(frames) + ",\n";
+    out += "  \"hostFrames\": " + std::to_string(hostFrames) + ",\n";
     out += "  \"javaException\": " + std::string(javaException ? "true" : "false") + ",\n";
     out += "  \"exceptions\": " + stringList(exceptions, nullptr) + ",\n";
+    out += "  \"hostThrows\": [";
+    for (size_t i = 0; i < hostThrows.size(); ++i) {
+        const HostThrow& t = hostThrows[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "    {\"method\": " + jsonString(t.method) + ", \"count\": " + std::to_string(t.count) +
+               ", \"firstFrame\": " + std::to_string(t.firstFrame) +
+               ", \"lastFrame\": " + std::to_string(t.lastFrame) + "}";
+    }
+    out += hostThrows.empty() ? "],\n" : "\n  ],\n";
     out += "  \"lifecycle\": [";
     for (size_t i = 0; i < lifecycle.size(); ++i) {
         const Step& s = lifecycle[i];

@@ -24,13 +24,23 @@ struct HostSummary {
         std::vector<bool> nullArgs = {};
     };
 
+    // A host method that threw on purpose (--host-throws), however often it did.
+    struct HostThrow {
+        std::string method = {};
+        int count = 0;
+        int firstFrame = 0;
+        int lastFrame = 0;
+    };
+
     bool libraryLoaded = false;
-    int frames = 0;
+    int frames = 0;      // frames drawn: onDrawFrame calls (none while suspended)
+    int hostFrames = 0;  // host frames run, drawn or not (what --frames counts)
     std::vector<Step> lifecycle = {};
     std::vector<HostCall> hostCalls = {};
     int hostCallsDropped = 0;  // calls past the host's recording limit
     bool javaException = false;
     std::vector<std::string> exceptions = {};
+    std::vector<HostThrow> hostThrows = {};
 
     // Appends a step, folding a repeat of the last argument-less step into it.
     void addStep(const std::string& call, std::vector<std::string> args, int frame);

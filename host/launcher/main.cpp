@@ -1,12 +1,14 @@
 // vesk-host: drives libvesk.so the way a phone's host application does, on one thread that plays the
 // rendering thread: paths, locale, density, activity, onCreate, surface, onInitialize, frames of 16/17/17 ms
 // with the touch script's events, then onDestroy.
+#include <ftw.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "host/launcher/HostGl.h"
@@ -26,6 +28,15 @@
 #include "host/launcher/HostWindow.h"
 #endif
 
+// The sanitizers' start-up options of this program, read before main (ASAN_OPTIONS still overrides
+// them). The JVM handles SIGSEGV itself for its null checks and safepoints, so the sanitizer must leave
+// that signal to it. Leak checking is off: the JVM keeps blocks to the end that it allocated from
+// compiled Java code, whose frames no stack trace can name, so no narrow suppression covers them (the
+// library's own leaks are checked by the tests that start no JVM).
+extern "C" __attribute__((used, visibility("default"))) const char* __asan_default_options() {
+    return "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0";
+}
+
 namespace {
 
 using vesk::host::HostJvm;
@@ -36,7 +47,29 @@ using vesk::host::ScriptEvent;
 const char kLib[] = "jp/co/kelmo/velloway/JNILib";
 const char kConfig[] = "jp/co/kelmo/velloway/HostConfig";
 
+// The temporary directory the launcher made for the directories not given; removed, with what the
+// run left in it, when main returns. Used by main's thread only.
+class MadeDirectory {
+  public:
+    MadeDirectory() = default;
+    MadeDirectory(const MadeDirectory&) = delete;
+    MadeDirectory& operator=(const MadeDirectory&) = delete;
+    ~MadeDirectory() {
+        if (!m_path.empty()) nftw(m_path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    void set(const std::string& path) { m_path = path; }
+
+  private:
+    static int removeEntry(const char* path, const struct stat*, int, struct FTW*) {
+        std::remove(path);
+        return 0;
+    }
+    std::string m_path = {};
+};
+
 bool readFile(const std::string& path, std::string& out) {
+    struct stat st = {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream s;
@@ -192,7 +225,8 @@ int main(int argc, char** argv) {
     if (!opt.scriptPath.empty()) {
         std::string text;
         if (!readFile(opt.scriptPath, text)) {
-            std::fprintf(stderr, "vesk-host: cannot read the script %s\n", opt.scriptPath.c_str());
+            std::fprintf(stderr, "vesk-host: cannot read the script %s (not a readable file)\n",
+                         opt.scriptPath.c_str());
             return 2;
         }
         if (!vesk::host::parseTouchScript(text, events, error)) {
@@ -201,13 +235,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    MadeDirectory made;
     if (opt.resDir.empty() || opt.saveDir.empty() || opt.cacheDir.empty()) {
         char tmpl[] = "/tmp/vesk-host-XXXXXX";
         if (mkdtemp(tmpl) == nullptr) {
             std::fprintf(stderr, "vesk-host: cannot make a temporary directory\n");
             return 2;
         }
-        std::fprintf(stderr, "vesk-host: directories not given are made under %s\n", tmpl);
+        made.set(tmpl);
+        std::fprintf(stderr, "vesk-host: directories not given are made under %s (removed at exit)\n", tmpl);
         std::string base = tmpl;
         if (!ensureDir(opt.resDir, base, "res") || !ensureDir(opt.saveDir, base, "save") ||
             !ensureDir(opt.cacheDir, base, "cache")) {
@@ -258,11 +294,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     HostSummary summary;
-    bool configured = configSet(jvm, "saveDir", opt.saveDir) && configSet(jvm, "glyph", opt.glyphs);
-    for (const std::string& m : opt.throwingMethods) configured = configured && configSet(jvm, "throw", m);
-    if (!configured) {
+    if (!configSet(jvm, "saveDir", opt.saveDir) || !configSet(jvm, "glyph", opt.glyphs)) {
         std::fprintf(stderr, "vesk-host: the host classes in %s do not answer\n", opt.classPath.c_str());
         return 2;
+    }
+    for (const std::string& m : opt.throwingMethods) {
+        if (!configSet(jvm, "throw", m)) {
+            std::fprintf(stderr,
+                         "vesk-host: --host-throws %s: the library calls no host method of that name\n",
+                         m.c_str());
+            return 2;
+        }
     }
 
     std::vector<std::string> notes;
@@ -340,6 +382,7 @@ int main(int argc, char** argv) {
         bool closed = false;
         for (int f = 1; !closed && (f <= opt.frames || (opt.window && !opt.framesGiven)); ++f) {
             d.setFrame(f);
+            summary.hostFrames = f;
             for (; next < events.size() && events[next].frame == f; ++next)
                 runEvent(d, events[next], suspended, notes);
 #if VESK_HOST_WINDOW
@@ -420,11 +463,15 @@ int main(int argc, char** argv) {
         if (jvm.callStatic("jp/co/kelmo/velloway/HostRecorder", "dropped", "()I", nullptr, &r))
             summary.hostCallsDropped = r.i;
     }
+    summary.hostThrows = jvm.hostThrows();
     for (const std::string& e : jvm.exceptions()) summary.exceptions.push_back(e);
     summary.javaException = jvm.sawException();
     if (summary.javaException && status == 0) status = 3;
     for (const std::string& n : notes) std::fprintf(stderr, "vesk-host: %s\n", n.c_str());
-    std::fprintf(stderr, "vesk-host: %d frames, %zu host calls%s\n", summary.frames, summary.hostCalls.size(),
+    size_t thrown = 0;
+    for (const HostSummary::HostThrow& t : summary.hostThrows) thrown += static_cast<size_t>(t.count);
+    std::fprintf(stderr, "vesk-host: %d host frames, %d drawn, %zu host calls, %zu thrown on purpose%s\n",
+                 summary.hostFrames, summary.frames, summary.hostCalls.size(), thrown,
                  summary.javaException ? ", Java exceptions seen" : "");
     if (!opt.summaryPath.empty() && !vesk::host::writeFileAtomically(opt.summaryPath, summary.toJson())) {
         std::fprintf(stderr, "vesk-host: cannot write the summary %s\n", opt.summaryPath.c_str());

@@ -131,4 +131,23 @@ TEST(ContentFormatsTest, PreferenceDocumentDumpsBackAndDamageIsReported) {
     EXPECT_FALSE(dump("preferences", "prefs.xml", bytesOf("<other/>"), json));
 }
 
+// A byte that is not part of a UTF-8 character must not decode to the
+// character of that code: "caf\xE9" and "café" have to dump differently.
+TEST(ContentFormatsTest, JsonStringsShowBytesThatAreNotUtf8AsEscapes) {
+    const struct {
+        std::string bytes;
+        const char* json;
+    } cases[] = {
+        {"caf\xC3\xA9", "\"caf\xC3\xA9\""}, {"caf\xE9", "\"caf\\\\xE9\""},
+        {"\xE2\x82", "\"\\\\xE2\\\\x82\""},  // a three-byte character cut short
+        {"\xC0\xAF", "\"\\\\xC0\\\\xAF\""},  // an overlong "/"
+        {"a\\b\x01", "\"a\\\\b\\u0001\""},   // a backslash and a control byte are text
+    };
+    for (const auto& c : cases) {
+        JsonWriter out;
+        out.value(c.bytes);
+        EXPECT_EQ(out.str(), c.json) << c.bytes;
+    }
+}
+
 }  // namespace

@@ -27,7 +27,10 @@ Result tool(const TempDir& dir, const std::string& args) {
     Result r;
     const std::string out = dir.path() + "/stdout.txt";
     const std::string err = dir.path() + "/stderr.txt";
-    r.status = run(quote(VESK_CONTENT_EXE) + " " + args + " > " + quote(out) + " 2> " + quote(err));
+    // Run inside the directory: a command that took an option for a file name
+    // would leave that file there.
+    r.status = run("cd " + quote(dir.path()) + " && " + quote(VESK_CONTENT_EXE) + " " + args + " > " +
+                   quote(out) + " 2> " + quote(err));
     r.out = readFile(out);
     r.err = readFile(err);
     return r;
@@ -130,6 +133,23 @@ TEST_F(FilesContentTool, DumpRefusesDamagedFilesWithOneLine) {
     for (size_t i = 0; i < 4; ++i) backwards[13 + 2 + 13 * 4 + 4 + i] = 0;  // terminator's data offset
     const std::string backwardsPak = dir_.path() + "/backwards.pak";
     files_test::writeFile(backwardsPak, backwards);
+    const std::string plainZip = dir_.path() + "/plain.zip";
+    ASSERT_EQ(tool(dir_, "zip " + in() + " " + quote(plainZip)).status, 0);
+    const std::string plainBytes = readFile(plainZip);
+    // Cut inside the end record (the directory is still found) and before it.
+    const std::string cutZip = dir_.path() + "/cut.zip";
+    files_test::writeFile(cutZip, plainBytes.substr(0, plainBytes.size() - 10));
+    const std::string headZip = dir_.path() + "/head.zip";
+    files_test::writeFile(headZip, plainBytes.substr(0, plainBytes.size() / 2));
+    // The game's file reader takes paths of 255 characters at most.
+    std::string deep = dir_.path() + "/";
+    deep += std::string(255 - deep.size() - 6, 'd');
+    const std::string longPak = deep + "/x.pak";  // 255 characters: still read
+    const std::string tooLongPak = deep + "/xy.pak";
+    ASSERT_EQ(longPak.size(), 255u);
+    files_test::writeFile(dir_.file(longPak.substr(dir_.path().size() + 1)), pakBytes);
+    files_test::writeFile(tooLongPak, pakBytes);
+    EXPECT_EQ(tool(dir_, "dump " + quote(longPak)).status, 0);
     const std::string junk = dir_.path() + "/junk.bin";
     files_test::writeFile(junk, "this is not any kind of file the game reads");
 
@@ -142,6 +162,9 @@ TEST_F(FilesContentTool, DumpRefusesDamagedFilesWithOneLine) {
         {"dump " + quote(unsortedPak), "not sorted"},
         {"dump " + quote(backwardsPak), "negative size"},
         {"dump " + quote(badZip), "does not read back"},
+        {"dump " + quote(cutZip), "end record lists 4 entries, 0 can be read"},
+        {"dump " + quote(headZip), "not a zip archive"},
+        {"dump " + quote(tooLongPak), "path of 256 characters: the game opens files by paths of 255"},
         {"dump " + quote(junk), "unknown kind of file"},
         {"dump " + quote(zip) + " --format pack", "not a data pack"},
         {"dump " + quote(dir_.path() + "/missing.pak"), "cannot read"},
@@ -163,6 +186,60 @@ TEST_F(FilesContentTool, PackRefusesNamesTheGameWouldRefuse) {
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.err.find("back\\slash.txt"), std::string::npos) << r.err;
     EXPECT_FALSE(files_test::exists(dir_.path() + "/p.pak"));
+}
+
+// Bytes that are not UTF-8 must not read as the character of the same code:
+// "caf\xE9" and "café" dump differently.
+TEST_F(FilesContentTool, DumpShowsBytesThatAreNotUtf8AsEscapes) {
+    files_test::writeFile(dir_.file("latin/caf\xE9"), "1");
+    files_test::writeFile(dir_.file("latin/caf\xC3\xA9"), "2");
+    const std::string pak = dir_.path() + "/latin.pak";
+    ASSERT_EQ(tool(dir_, "pack " + quote(dir_.path() + "/latin") + " " + quote(pak)).status, 0);
+    const Result dump = tool(dir_, "dump " + quote(pak));
+    ASSERT_EQ(dump.status, 0) << dump.err;
+    EXPECT_NE(dump.out.find("\"name\":\"caf\\\\xE9\""), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("\"name\":\"caf\xC3\xA9\""), std::string::npos) << dump.out;
+    EXPECT_EQ(dump.out.find("\\u00e9"), std::string::npos) << dump.out;
+}
+
+TEST_F(FilesContentTool, ZipOfADirectoryWithoutFilesIsRefusedWithTheReason) {
+    ASSERT_EQ(run("mkdir -p " + quote(dir_.path() + "/empty/sub")), 0);
+    const std::string zip = dir_.path() + "/empty.zip";
+    const Result r = tool(dir_, "zip " + quote(dir_.path() + "/empty") + " " + quote(zip));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("holds no files"), std::string::npos) << r.err;
+    EXPECT_FALSE(files_test::exists(zip));
+}
+
+TEST_F(FilesContentTool, EveryCommandHasHelpAndRefusesUnknownOptions) {
+    const struct {
+        const char* command;
+        const char* detail;  // a line of its help that a user needs
+    } commands[] = {
+        {"dump", "\\xHH"},
+        {"pack", "sorted by name"},
+        {"zip", "deployment settings"},
+        {"messages", "u16 big-endian length"},
+        {"option-preset", "i16 record count, then per record: u8 length and the bytes of the model name"},
+        {"preferences", "XML name"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.command);
+        Result r = tool(dir_, std::string(c.command) + " --help");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.rfind(std::string("usage: vesk-content ") + c.command + " ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find(c.detail), std::string::npos) << r.out;
+        r = tool(dir_, std::string(c.command) + " out.bin --verbose");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("unknown option \"--verbose\""), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(files_test::exists(dir_.path() + "/--help"));
+    EXPECT_FALSE(files_test::exists(dir_.path() + "/out.bin"));
+
+    const Result bad = tool(dir_, "preferences prefs.xml A=1 'bad key=2'");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("\"bad key\" is not an XML name"), std::string::npos) << bad.err;
+    EXPECT_FALSE(files_test::exists(dir_.path() + "/prefs.xml"));
 }
 
 }  // namespace

@@ -90,15 +90,15 @@ TEST(TouchScript, RejectsBadLinesWithTheirNumber) {
 TEST(HostOptions, ReadsValuesAndRefusesBadOnes) {
     vesk::host::HostOptions o;
     std::string error;
-    const char* ok[] = {
-        "--res",        "/tmp/r//",     "--size",       "720x1280",    "--frames",      "0",
-        "--screenshot", "3:/tmp/a.png", "--screenshot", "600:b:c.png", "--no-checkjni", "--glyphs",
-        "fixed",        "--density",    "2.5",          "--window",    "--host-throws", "toBrowser"};
+    const char* ok[] = {"--res",         "/tmp/r//",      "--size",       "720x1280",     "--frames",
+                        "600",           "--screenshot",  "3:/tmp/a.png", "--screenshot", "600:b:c.png",
+                        "--no-checkjni", "--glyphs",      "fixed",        "--density",    "2.5",
+                        "--window",      "--host-throws", "toBrowser"};
     ASSERT_TRUE(vesk::host::parseHostOptions(static_cast<int>(std::size(ok)), ok, o, error)) << error;
     EXPECT_EQ(o.resDir, "/tmp/r");
     EXPECT_EQ(o.width, 720);
     EXPECT_EQ(o.height, 1280);
-    EXPECT_EQ(o.frames, 0);
+    EXPECT_EQ(o.frames, 600);
     ASSERT_EQ(o.screenshots.size(), 2u);
     EXPECT_EQ(o.screenshots[1].frame, 600);
     EXPECT_EQ(o.screenshots[1].path, "b:c.png");
@@ -140,6 +140,8 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
     s.lifecycle.back().result = "1";
     s.addStep("onDrawFrame", {}, 4);
     s.frames = 4;
+    s.hostFrames = 5;
+    s.hostThrows.push_back({"getString", 2, 0, 3});
     vesk::host::HostSummary::HostCall c;
     c.frame = 2;
     c.method = "toBrowser";
@@ -150,8 +152,12 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
         "{\n"
         "  \"libraryLoaded\": true,\n"
         "  \"frames\": 4,\n"
+        "  \"hostFrames\": 5,\n"
         "  \"javaException\": false,\n"
         "  \"exceptions\": [],\n"
+        "  \"hostThrows\": [\n"
+        "    {\"method\": \"getString\", \"count\": 2, \"firstFrame\": 0, \"lastFrame\": 3}\n"
+        "  ],\n"
         "  \"lifecycle\": [\n"
         "    {\"call\": \"onCreate\", \"args\": [\"0\", \"0\", \"0\"], \"firstFrame\": 0, \"lastFrame\": 0, "
         "\"count\": 1},\n"

@@ -103,6 +103,28 @@ bool readDumpInput(const std::string& path, DumpInput& in) {
     return true;
 }
 
+int checkCommandLine(const ContentCommand& command, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("usage: vesk-content %s\n%s", command.usage.c_str(), command.details.c_str());
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.empty() || arg[0] != '-') continue;
+        bool known = false;
+        for (const std::string& o : command.options) known = known || o == arg;
+        if (!known) {
+            std::fprintf(stderr, "vesk-content %s: unknown option \"%s\" (see vesk-content %s --help)\n",
+                         command.name.c_str(), arg.c_str(), command.name.c_str());
+            return 2;
+        }
+    }
+    return -1;
+}
+
 bool hasExtension(const std::string& name, const char* extension) {
     const size_t n = std::strlen(extension);
     return name.size() >= n && name.compare(name.size() - n, n, extension) == 0;

@@ -25,10 +25,14 @@ struct DumpInput {
 };
 
 // A build sub-command: `vesk-content <command> ARGS...`. argv[0] is the command.
+// Before run is called, `--help` prints the usage and details, and any other
+// argument starting with '-' that is not in options is refused.
 struct ContentCommand {
     std::string name;
     std::string usage;                            // one line, printed by `vesk-content help`
     int (*run)(int argc, char** argv) = nullptr;  // process exit code
+    std::string details = {};                     // more lines for `vesk-content <command> --help`
+    std::vector<std::string> options = {};        // the options run understands, e.g. "--encrypt"
 };
 
 struct ContentFormat {
@@ -60,6 +64,11 @@ bool readDumpInput(const std::string& path, DumpInput& in);
 // Writes a sub-command's output file whole. Returns the exit code: 0, or 1
 // after a one-line reason on stderr.
 int writeOutputFile(const char* path, const void* data, size_t size);
+
+// What main does with a command line before the command runs: -1 to go on,
+// otherwise the exit code (after the help on stdout, or a one-line reason on
+// stderr).
+int checkCommandLine(const ContentCommand& command, int argc, char** argv);
 
 // True when the name ends with the extension (case-sensitive, e.g. ".pak").
 bool hasExtension(const std::string& name, const char* extension);

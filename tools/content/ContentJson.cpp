@@ -65,7 +65,9 @@ void appendEscaped(std::string& out, const unsigned char* p, size_t n) {
         }
         const size_t len = utf8Length(p + i, n - i);
         if (len == 0) {
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            // \u00XX would decode to a real character (0xE9 to "é"): the
+            // reader of the dump must see that this byte is not text.
+            std::snprintf(buf, sizeof buf, "\\\\x%02X", c);
             out += buf;
             ++i;
             continue;

@@ -1,7 +1,8 @@
 #pragma once
 // A small streaming JSON writer for the dumpers: values are appended in order,
-// commas and nesting are handled here, strings are escaped (bytes that are not
-// valid UTF-8 are written as \u00XX of the byte).
+// commas and nesting are handled here, strings are escaped. A byte that is not
+// part of a valid UTF-8 character becomes the four characters \xHH of the
+// decoded string (JSON "\\xE9"), so that it cannot pass for a character.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -112,6 +112,10 @@ bool ZipWriter::writeDirectory(const std::string& dir, const std::string& path, 
                                std::string& error) {
     std::vector<std::string> names;
     if (!listFilesBelow(dir, names, error)) return false;
+    if (names.empty()) {
+        error = dir + " holds no files: the game's zip reader cannot open an archive without entries";
+        return false;
+    }
     const std::string tmp = path + ".tmp" + std::to_string(static_cast<long>(getpid()));
     ZipWriter zip;
     if (!zip.open(tmp)) {

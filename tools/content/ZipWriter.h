@@ -23,7 +23,9 @@ class ZipWriter {
     bool close();
 
     // Every regular file below dir, named by its relative path, into a new
-    // archive at path (written to a temporary file and renamed).
+    // archive at path (written to a temporary file and renamed). A directory
+    // without files is refused: minizip, and so the game, cannot open an
+    // archive of no entries.
     static bool writeDirectory(const std::string& dir, const std::string& path, const char* password,
                                std::string& error);
 

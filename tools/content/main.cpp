@@ -10,20 +10,38 @@ using namespace vesk::content;
 
 namespace {
 
+int runDump(int argc, char** argv);
+
+const ContentCommand& dumpCommand() {
+    static const ContentCommand command = {
+        "dump",
+        "dump FILE [--format F]    the file as one JSON document",
+        runDump,
+        "The file is read through the game's own reader of its format, found from its content\n"
+        "and name or given with --format F (see vesk-content help for the formats). Output:\n"
+        "{\"file\", \"format\", \"size\", \"content\"} on one line. Texts of the file that are not\n"
+        "UTF-8 keep their readable part; each byte that is not part of a UTF-8 character is\n"
+        "written as the four characters \\xHH (in the JSON text: \"\\\\xE9\"), so \"caf\\xE9\" is\n"
+        "not the text \"caf\xC3\xA9\". A file the reader refuses gives exit code 1 and one line\n"
+        "on stderr saying why.\n",
+        {"--format"}};
+    return command;
+}
+
 void printHelp(FILE* to) {
-    std::fprintf(to, "usage: vesk-content COMMAND ARGS...\n");
-    std::fprintf(to, "  dump FILE [--format F]    the file as one JSON document\n");
+    std::fprintf(to, "usage: vesk-content COMMAND ARGS...   (vesk-content COMMAND --help for more)\n");
+    std::fprintf(to, "  %s\n", dumpCommand().usage.c_str());
     for (const ContentFormat* f : allFormats())
         for (const ContentCommand& c : f->commands) std::fprintf(to, "  %s\n", c.usage.c_str());
     std::fprintf(to, "formats:\n");
     for (const ContentFormat* f : allFormats())
-        if (f->dump) std::fprintf(to, "  %-12s %s\n", f->name.c_str(), f->summary.c_str());
+        if (f->dump) std::fprintf(to, "  %-13s %s\n", f->name.c_str(), f->summary.c_str());
 }
 
 int runDump(int argc, char** argv) {
     std::string file;
     std::string formatName;
-    for (int i = 2; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc)
             formatName = argv[++i];
         else if (file.empty())
@@ -85,9 +103,16 @@ int main(int argc, char** argv) {
         printHelp(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
-    if (std::strcmp(argv[1], "dump") == 0) return runDump(argc, argv);
     const ContentCommand* command = nullptr;
-    if (findCommand(argv[1], &command) && command->run) return command->run(argc - 1, argv + 1);
+    if (std::strcmp(argv[1], "dump") == 0)
+        command = &dumpCommand();
+    else if (!findCommand(argv[1], &command) || !command->run)
+        command = nullptr;
+    if (command) {
+        const int checked = checkCommandLine(*command, argc - 1, argv + 1);
+        if (checked >= 0) return checked;
+        return command->run(argc - 1, argv + 1);
+    }
     std::fprintf(stderr, "vesk-content: unknown command \"%s\" (see vesk-content help)\n", argv[1]);
     return 2;
 }

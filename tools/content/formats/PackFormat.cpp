@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/framework/QelFileManager.h"
+#include "qelc/QelMMapFile.h"
 #include "tools/content/ContentEnv.h"
 #include "tools/content/ContentFormat.h"
 #include "tools/content/ContentJson.h"
@@ -32,6 +33,14 @@ int detectPack(const DumpInput& in) {
 }
 
 bool dumpPack(const DumpInput& in, JsonWriter& out, std::string& reason) {
+    // The game opens a pack by its whole path, which its file reader keeps in
+    // a buffer of QelMMapFile::kPathSize bytes.
+    const size_t pathLength = (in.directory == "/" ? 0 : in.directory.size()) + 1 + in.name.size();
+    if (pathLength >= static_cast<size_t>(QelMMapFile::kPathSize)) {
+        reason = "path of " + std::to_string(pathLength) + " characters: the game opens files by paths of " +
+                 std::to_string(QelMMapFile::kPathSize - 1) + " characters at most";
+        return false;
+    }
     useResourceDirectory(in.directory);
     QelFileManager pack;
     pack.Initialize();
@@ -107,7 +116,11 @@ ContentFormat makePackFormat() {
     f.summary = "data pack (.pak): sorted table of named entries";
     f.detect = detectPack;
     f.dump = dumpPack;
-    f.commands.push_back({"pack", "pack DIR OUT.pak    every file below DIR as a data pack", runPack});
+    f.commands.push_back(
+        {"pack", "pack DIR OUT.pak    every file below DIR as a data pack", runPack,
+         "Every regular file below DIR, named by its path relative to DIR ('/' between\n"
+         "folders), in a table sorted by name in byte order, data stored as it is. Names\n"
+         "the game would refuse (\"..\", backslashes, control characters) stop the build.\n"});
     return f;
 }
 

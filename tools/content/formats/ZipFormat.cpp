@@ -1,4 +1,5 @@
 // Zip archives: `zip [--encrypt] DIR OUT.zip` and the dump of an archive.
+#include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -22,12 +23,26 @@ int detectZip(const DumpInput& in) {
     return hasExtension(in.name, ".zip") || hasExtension(in.name, ".obb") ? 1 : 0;
 }
 
+// The number of entries the archive's end record declares; -1 when minizip
+// finds no end record.
+long declaredEntries(const std::string& path) {
+    unzFile f = unzOpen(path.c_str());
+    if (!f) return -1;
+    unz_global_info info;
+    const long n = unzGetGlobalInfo(f, &info) == UNZ_OK ? static_cast<long>(info.number_entry) : -1;
+    unzClose(f);
+    return n;
+}
+
 bool dumpZip(const DumpInput& in, JsonWriter& out, std::string& reason) {
     qelc::ZipDeflate zip;
     if (!zip.openFile(in.path.c_str())) {
-        reason = "not a zip archive";
+        reason = "not a zip archive (no readable end record: not a zip, empty, or cut short)";
         return false;
     }
+    // The reader walks entries until one does not read: an archive cut short
+    // looks like one with fewer entries, or none.
+    const long declared = declaredEntries(in.path);
     const std::string password = deployment::archivePassword();
     out.beginObject();
     out.key("entries");
@@ -56,6 +71,11 @@ bool dumpZip(const DumpInput& in, JsonWriter& out, std::string& reason) {
         out.field("crc32", static_cast<uint64_t>(crc));
         out.endObject();
         ++count;
+    }
+    if (declared != count) {
+        reason = "archive cut short or damaged: its end record lists " + std::to_string(declared) +
+                 " entries, " + std::to_string(count) + " can be read";
+        return false;
     }
     out.endArray();
     out.field("count", count);
@@ -92,8 +112,17 @@ ContentFormat makeZipFormat() {
     f.detect = detectZip;
     f.dump = dumpZip;
     f.commands.push_back(
-        {"zip", "zip [--encrypt] DIR OUT.zip    every file below DIR, encrypted with the archive password",
-         runZip});
+        {"zip",
+         "zip [--encrypt] DIR OUT.zip    every file below DIR as a zip archive",
+         runZip,
+         "Every regular file below DIR, named by its path relative to DIR ('/' between folders),\n"
+         "deflated. With --encrypt every entry gets the traditional zip encryption with the archive\n"
+         "password of the deployment settings this program was built with (section [archive], key\n"
+         "\"password\" of config/deployment.ini, or the file given to the build with\n"
+         "-DVESK_DEPLOYMENT=path); the password is never printed. A DIR without files is refused:\n"
+         "the game cannot open an archive without entries. `dump` reads encrypted entries with the\n"
+         "same password.\n",
+         {"--encrypt"}});
     return f;
 }
 

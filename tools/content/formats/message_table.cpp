@@ -88,7 +88,10 @@ ContentFormat makeFormat() {
     f.detect = detectMessages;
     f.dump = dumpMessages;
     f.commands.push_back(
-        {"messages", "messages OUT.dat TEXTS.txt   message table, one text per line", runMessages});
+        {"messages", "messages OUT.dat TEXTS.txt   message table, one text per line", runMessages,
+         "Each line of TEXTS.txt (without its line break) is one text, the first line id 0. OUT.dat:\n"
+         "i16 big-endian count, then per text a u16 big-endian length and its bytes. At most\n"
+         "32767 texts of at most 65535 bytes each.\n"});
     return f;
 }
 

@@ -152,9 +152,19 @@ int runPreset(int argc, char** argv) {
 
 ContentFormat makeFormat() {
     ContentFormat f;
-    f.commands.push_back({"option-preset",
-                          "option-preset OUT.dat RECORDS.txt   option presets, one record per line",
-                          runPreset});
+    f.commands.push_back(
+        {"option-preset", "option-preset OUT.dat RECORDS.txt   option presets, one record per line",
+         runPreset,
+         "RECORDS.txt holds one record per line, twelve fields separated by blanks ('#' starts a\n"
+         "comment line):\n"
+         "  model effectLevel gameOffset markOffset microphoneScale value6 value7 bgmSync2Offset\n"
+         "  audioSource microphoneThreshold value10 soundBufferDivisor\n"
+         "model is the device model name (\"-\" for an empty one). OUT.dat, big-endian:\n"
+         "  i16 record count, then per record: u8 length and the bytes of the model name,\n"
+         "  effectLevel u8, gameOffset markOffset microphoneScale value6 value7 bgmSync2Offset\n"
+         "  i32 each, audioSource microphoneThreshold value10 soundBufferDivisor u8 each,\n"
+         "  three i32 the game ignores (written as 0).\n"
+         "The u8 fields take 0-255, the i32 fields any 32-bit integer.\n"});
     f.name = "option-preset";
     f.summary = "option presets per device model (option_default.dat)";
     f.detect = detectPreset;

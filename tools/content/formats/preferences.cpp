@@ -114,8 +114,10 @@ int runPreferences(int argc, char** argv) {
         keys.emplace_back(std::string(argv[i], static_cast<size_t>(eq - argv[i])), std::string(eq + 1));
     }
     std::string doc;
-    if (!buildPreferenceDocument(keys, doc)) {
-        std::fprintf(stderr, "vesk-content: a key is not an XML name\n");
+    std::string refused;
+    if (!buildPreferenceDocument(keys, doc, &refused)) {
+        std::fprintf(stderr, "vesk-content preferences: the key \"%s\" is not an XML name\n",
+                     refused.c_str());
         return 1;
     }
     return writeOutputFile(argv[1], doc.data(), doc.size());
@@ -123,9 +125,14 @@ int runPreferences(int argc, char** argv) {
 
 ContentFormat makeFormat() {
     ContentFormat f;
-    f.commands.push_back({"preferences",
-                          "preferences OUT.xml KEY=VALUE...   the preference document (last key first)",
-                          runPreferences});
+    f.commands.push_back(
+        {"preferences", "preferences OUT.xml KEY=VALUE...   the preference document (last key first)",
+         runPreferences,
+         "Sets each KEY to VALUE in the order given, as the game's preference store does, and writes\n"
+         "the document it keeps with the host under \"DATA\" (the key set last prints first). A KEY\n"
+         "must be an XML name (an ASCII letter or '_' first, then ASCII letters, digits, '_', '-' or '.'); "
+         "the\n"
+         "VALUE is any text after the first '='.\n"});
     f.name = "preferences";
     f.summary = "the preference store's document (the host's \"DATA\" string): every key in order";
     f.detect = detectPreferences;
@@ -137,12 +144,16 @@ const bool kRegistered = registerFormat(makeFormat());
 
 }  // namespace
 
-bool buildPreferenceDocument(const std::vector<std::pair<std::string, std::string>>& keys, std::string& out) {
+bool buildPreferenceDocument(const std::vector<std::pair<std::string, std::string>>& keys, std::string& out,
+                             std::string* refusedKey) {
     UserPreferences* prefs = UserPreferences::getInstance();
     useToolHost(nullptr);
     prefs->load();
     for (const auto& k : keys) {
-        if (!prefs->set(k.first.c_str(), k.second.c_str())) return false;
+        if (!prefs->set(k.first.c_str(), k.second.c_str())) {
+            if (refusedKey) *refusedKey = k.first;
+            return false;
+        }
     }
     out = prefs->print();
     return true;

@@ -20,9 +20,10 @@ public final class HostConfig {
 
     /**
      * Keys: "model", "osVersion", "versionName", "glyph" (font, fixed or none), "connectionResult" (the
-     * outcome reported for every transfer), "throw" (a host method name that throws from now on; empty clears
-     * the list), "saveDir" (where the preference string is kept; empty keeps it in memory), "preference" (the
-     * stored preference string; null removes it). Returns false for an unknown key or value.
+     * outcome reported for every transfer), "throw" (the name of a host method the library calls, which
+     * throws from now on; empty clears the list), "saveDir" (where the preference string is kept; empty keeps
+     * it in memory), "preference" (the stored preference string; null removes it). Returns false for an
+     * unknown key or value.
      */
     public static boolean set(String key, String value) {
         if (key == null) return false;
@@ -57,8 +58,10 @@ public final class HostConfig {
                 case "throw":
                     if (value == null || value.isEmpty())
                         throwing.clear();
-                    else
+                    else if (HostRecorder.isHostMethod(value))
                         throwing.add(value);
+                    else
+                        return false;
                     return true;
                 default:
                     break;

@@ -1,6 +1,10 @@
 package jp.co.kelmo.velloway;
 
+import java.lang.reflect.Method;
+import java.lang.reflect.Modifier;
 import java.util.ArrayList;
+import java.util.LinkedHashMap;
+import java.util.Set;
 
 /**
  * Every call the library makes into the host, in order, with its arguments as text (null stays null) and the
@@ -22,9 +26,30 @@ public final class HostRecorder {
     // Enough for any scripted run; a long interactive session keeps its first calls and counts the rest.
     static final int LIMIT = 200000;
 
+    // Per method that threw on purpose: {count, first frame, last frame}, in order of the first throw.
+    // Guarded, like the calls, by the lock of `calls`.
+    private static final LinkedHashMap<String, int[]> thrown = new LinkedHashMap<>();
+
     private static final ArrayList<Call> calls = new ArrayList<>();
     private static int frame = 0;
     private static int dropped = 0;
+
+    // The classes whose public methods the library calls; of those, the ones only the launcher and tests use.
+    private static final Class<?>[] HOST_CLASSES = {JNILib.class, JNIActivity.class, MainActivity.class,
+        NetworkUtil.class, VeskPreferences.class, VeskConnect.class, VeskPurchase.class, WebViewWithIAP.class};
+    private static final Set<String> NOT_HOST_CALLS = Set.of("isMicOn", "stored");
+
+    /** True when the library can call a host method of that name (one a throw can be set for). */
+    public static boolean isHostMethod(String name) {
+        if (name == null || NOT_HOST_CALLS.contains(name)) return false;
+        for (Class<?> c : HOST_CLASSES) {
+            for (Method m : c.getDeclaredMethods()) {
+                int mod = m.getModifiers();
+                if (Modifier.isPublic(mod) && !Modifier.isNative(mod) && m.getName().equals(name)) return true;
+            }
+        }
+        return false;
+    }
 
     private HostRecorder() {}
 
@@ -37,7 +62,33 @@ public final class HostRecorder {
             else
                 ++dropped;
         }
-        if (HostConfig.shouldThrow(method)) throw new IllegalStateException("host told to fail in " + method);
+        if (HostConfig.shouldThrow(method)) {
+            synchronized (calls) {
+                int[] t = thrown.get(method);
+                if (t == null)
+                    thrown.put(method, new int[] {1, frame, frame});
+                else {
+                    ++t[0];
+                    t[2] = frame;
+                }
+            }
+            throw new IllegalStateException("host told to fail in " + method);
+        }
+    }
+
+    /** The methods that threw on purpose, in order of their first throw. */
+    public static String[] thrownMethods() {
+        synchronized (calls) {
+            return thrown.keySet().toArray(new String[0]);
+        }
+    }
+
+    /** {times thrown, first frame, last frame} of a method from thrownMethods(); null for another. */
+    public static int[] thrownStats(String method) {
+        synchronized (calls) {
+            int[] t = thrown.get(method);
+            return t == null ? null : t.clone();
+        }
     }
 
     public static void setFrame(int f) {
@@ -80,6 +131,7 @@ public final class HostRecorder {
     public static void clear() {
         synchronized (calls) {
             calls.clear();
+            thrown.clear();
             dropped = 0;
         }
     }
