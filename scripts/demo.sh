@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the library and the reference host and runs libvesk.so the way a phone
-# would, headless: start-up, 600 frames of 16/17/17 ms with touches, a back key,
+# would, headless: start-up, 600 host frames (599 drawn) of 16/17/17 ms with touches, a back key,
 # a suspend and resume, then tear-down. Leaves screenshots, the audio capture, the
 # save directory and a JSON summary in one output folder and prints where.
 #   scripts/demo.sh [--window]   (--window: an X11 window to use with the mouse)
