@@ -9,7 +9,7 @@ packages=(
   libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0
   openjdk-17-jdk-headless
   libvorbis-dev
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   zip unzip vorbis-tools
 )
 
