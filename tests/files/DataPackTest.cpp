@@ -205,10 +205,11 @@ TEST_F(FilesDataPack, DamagedPacksAreRefusedOrYieldNothing) {
         EXPECT_EQ(fromFile.SetFileData("bad.pak"), c.tableOk);
         EXPECT_EQ(fromImage.SetObbData("bad.pak"), c.tableOk);
         for (QelFileManager* m : {&fromFile, &fromImage}) {
-            // Whatever opened, nothing past the end comes back and "b.dat" is damaged.
+            // Whatever opened, nothing past the end comes back and "b.dat" is damaged; a table that opened
+            // still names its entries.
             EXPECT_EQ(m->LoadFile("b.dat").data, nullptr);
-            m->isExistFile("a.dat");
-            m->isExistFile("zzz");
+            EXPECT_EQ(m->isExistFile("a.dat"), c.tableOk);
+            EXPECT_FALSE(m->isExistFile("zzz"));
         }
     }
 }
