@@ -2,9 +2,7 @@
 // reference host's classes in a real JVM (with -Xcheck:jni).
 #include <gtest/gtest.h>
 #include <jni.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -13,6 +11,7 @@
 #include "app/VeskOptionSetting.h"
 #include "engine/host/JNILib.h"
 #include "engine/host/UserPreferences.h"
+#include "tests/support/HostPathSlots.h"
 #include "tests/support/TestJvm.h"
 #include "tools/content/formats/option_preset.h"
 
@@ -278,19 +277,16 @@ TEST_F(ConfigJvmTest, PresetFollowsTheHostsDeviceModel) {
     EXPECT_EQ(b.defaults.gameOffset, 10);
 
     // With no data the file is looked up in the resource directory.
-    char tmpl[] = "/tmp/vesk_config_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    vesk::test::TempDir dir;
     {
-        std::ofstream out(dir + "/option_default.dat", std::ios::binary);
+        std::ofstream out(dir.path() + "/option_default.dat", std::ios::binary);
         out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
-    JNILib::setResourcePath(dir.c_str());
+    dir.pointSlot(vesk::test::kResourceSlot, dir.path());
     ASSERT_TRUE(vesk::test::setHostAnswer("model", "second"));
     VeskOptionSetting c;
     EXPECT_TRUE(c.loadPresetFromFile());
     EXPECT_EQ(c.defaults.gameOffset, 11);
-    JNILib::setResourcePath("");
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // The content builder's writers for these formats, read back by their dumpers
 // (which go through the library's readers), and the dumpers' refusals.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,10 +13,12 @@
 #include "tools/content/formats/option_preset.h"
 #include "tools/content/formats/preferences.h"
 #include "tools/content/formats/settings_file.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 using namespace vesk::content;
+using vesk::test::TempDir;
 
 // The dump of bytes as the named format: true with the JSON, or false with the reason.
 bool dump(const char* format, const std::string& name, const std::vector<unsigned char>& bytes,
@@ -91,9 +91,8 @@ TEST(ContentFormatsTest, OptionPresetDumpsRecordsAndRefusesACutFile) {
 }
 
 TEST(ContentFormatsTest, SettingsWriterOutputDumpsBack) {
-    char tmpl[] = "/tmp/vesk_config_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
-    const std::string path = dir + "/setting.cfg";
+    TempDir dir;
+    const std::string path = dir.path() + "/setting.cfg";
     std::vector<SettingsSection> sections(2);
     sections[0].name = "server";
     sections[0].entries = {{"serverUrl", "http://127.0.0.1:1/x"}, {"title", "a b"}};
@@ -115,7 +114,6 @@ TEST(ContentFormatsTest, SettingsWriterOutputDumpsBack) {
     EXPECT_EQ(json, "{\"sections\":[]}");
     sections[0].entries.push_back({"bad", "x\n[evil]"});
     EXPECT_FALSE(writeSettingsFile(path, sections));
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(ContentFormatsTest, PreferenceDocumentDumpsBackAndDamageIsReported) {

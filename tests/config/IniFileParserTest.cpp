@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 
-#include "engine/host/JNILib.h"
+#include "tests/support/HostPathSlots.h"
+
+using vesk::test::TempDir;
 
 namespace {
 
@@ -32,15 +33,6 @@ void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
 }
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char tmpl[] = "/tmp/vesk_config_XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
 
 // One row per grammar rule: the file, the lookup, and the stored value (null:
 // not stored).
@@ -157,7 +149,7 @@ TEST(IniFileParserTest, GetValueCopiesOnlyWhenItFits) {
 
 TEST(IniFileParserTest, WriteFileWritesTheExactFormAndReadsBack) {
     TempDir dir;
-    const std::string path = dir.path + "/out.cfg";
+    const std::string path = dir.path() + "/out.cfg";
     auto p = parse("[s]\nk = v\n");
     ASSERT_TRUE(p->WriteFile(path.c_str()));
     EXPECT_EQ(readFile(path), "\n[s]\nk = v\n");
@@ -180,7 +172,7 @@ TEST(IniFileParserTest, WriteFileWritesTheExactFormAndReadsBack) {
 
 TEST(IniFileParserTest, WriteRefusesTextThatWouldInjectLinesOrComments) {
     TempDir dir;
-    const std::string path = dir.path + "/version.cfg";
+    const std::string path = dir.path() + "/version.cfg";
     writeText(path, "\n[old]\nk = v\n");
     struct Bad {
         const char* section;
@@ -209,32 +201,31 @@ TEST(IniFileParserTest, WriteRefusesTextThatWouldInjectLinesOrComments) {
 
 TEST(IniFileParserTest, FailedWriteLeavesTheOldFileWhole) {
     TempDir dir;
-    const std::string path = dir.path + "/x.cfg";
+    const std::string path = dir.path() + "/x.cfg";
     writeText(path, "old");
     // The temporary file cannot be made (a directory stands in its place).
     ASSERT_EQ(mkdir((path + ".tmp").c_str(), 0700), 0);
     auto p = parse("[s]\nk = v\n");
     EXPECT_FALSE(p->WriteFile(path.c_str()));
     EXPECT_EQ(readFile(path), "old");
-    EXPECT_FALSE(p->WriteFile((dir.path + "/missing/x.cfg").c_str()));
+    EXPECT_FALSE(p->WriteFile((dir.path() + "/missing/x.cfg").c_str()));
 }
 
 TEST(IniFileParserTest, LoadFileReadsTheResourceDirectoryAndKeepsOldContentWhenMissing) {
     TempDir dir;
-    writeText(dir.path + "/setting.cfg", "[server]\nserverUrl = http://a\n");
-    JNILib::setResourcePath(dir.path.c_str());
+    writeText(dir.path() + "/setting.cfg", "[server]\nserverUrl = http://a\n");
+    dir.pointSlot(vesk::test::kResourceSlot, dir.path());
     zuIniFileParser p;
     ASSERT_TRUE(p.LoadFile("setting.cfg"));
     EXPECT_STREQ(p.GetValuePtr("server", "serverUrl"), "http://a");
     EXPECT_FALSE(p.LoadFile("missing.cfg"));
     EXPECT_STREQ(p.GetValuePtr("server", "serverUrl"), "http://a");
     // A reload replaces everything.
-    writeText(dir.path + "/setting.cfg", "[application]\nversionFile = v.cfg\n");
+    writeText(dir.path() + "/setting.cfg", "[application]\nversionFile = v.cfg\n");
     ASSERT_TRUE(p.LoadFile("setting.cfg"));
     EXPECT_EQ(p.GetValuePtr("server", "serverUrl"), nullptr);
     EXPECT_STREQ(p.GetValuePtr("application", "versionFile"), "v.cfg");
     EXPECT_FALSE(p.LoadFile("../setting.cfg"));
-    JNILib::setResourcePath("");
 }
 
 TEST(IniFileParserTest, CopySectionIsDeep) {

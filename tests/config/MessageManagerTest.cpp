@@ -1,17 +1,17 @@
 #include "engine/framework/QelMessageManager.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "engine/host/JNILib.h"
+#include "tests/support/HostPathSlots.h"
 #include "tools/content/formats/message_table.h"
 
 namespace {
+
+using vesk::test::TempDir;
 
 std::vector<unsigned char> table(const std::vector<std::string>& texts) {
     std::vector<unsigned char> bytes;
@@ -121,22 +121,19 @@ TEST(MessageManagerTest, TruncatedFilesAreRefusedAtEveryCut) {
 }
 
 TEST(MessageManagerTest, LoadFromFileUsesTheFileLoader) {
-    char tmpl[] = "/tmp/vesk_config_XXXXXX";
-    const std::string dir = mkdtemp(tmpl);
+    TempDir dir;
     const std::vector<unsigned char> bytes = table({"hello", "world"});
     {
-        std::ofstream out(dir + "/sysmes_en.dat", std::ios::binary);
+        std::ofstream out(dir.path() + "/sysmes_en.dat", std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    JNILib::setResourcePath(dir.c_str());
+    dir.pointSlot(vesk::test::kResourceSlot, dir.path());
     QelMessageManager m;
     EXPECT_TRUE(m.LoadFromFile(0, "sysmes_en.dat"));
     EXPECT_STREQ(m.GetMessage(1, 0), "world");
     EXPECT_TRUE(m.LoadFromFile(0, "sysmes_it.dat"));  // missing: an empty table
     EXPECT_EQ(m.GetCount(0), 0);
     m.Release();
-    JNILib::setResourcePath("");
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

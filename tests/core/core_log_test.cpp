@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -105,19 +108,17 @@ TEST(LogStandIn, CaptureCollectsFromSeveralThreads) {
 }
 
 TEST(FileSize, ReportsTheSizeOrFailure) {
-    char path[] = "/tmp/vesk_core_sizeXXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "0123456789", 10), 10);
-    close(fd);
+    vesk::test::TempDir dir;
+    const std::string path = dir.file("ten.bin");
+    std::ofstream(path, std::ios::binary) << "0123456789";
     long size = -1;
-    EXPECT_TRUE(CLibUtil::getFileSize(path, &size));
+    EXPECT_TRUE(CLibUtil::getFileSize(path.c_str(), &size));
     EXPECT_EQ(size, 10);
-    unlink(path);
-    EXPECT_FALSE(CLibUtil::getFileSize(path, &size));
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    EXPECT_FALSE(CLibUtil::getFileSize(path.c_str(), &size));
     EXPECT_FALSE(CLibUtil::getFileSize(nullptr, &size));
     size = -1;
-    EXPECT_FALSE(CLibUtil::getFileSize("/tmp", &size)) << "a directory has no file size";
+    EXPECT_FALSE(CLibUtil::getFileSize(dir.path().c_str(), &size)) << "a directory has no file size";
     EXPECT_EQ(size, -1);
 }
 

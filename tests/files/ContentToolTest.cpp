@@ -9,11 +9,10 @@
 #include "qelc/ZipFile.h"
 #include "tests/files/FilesTestSupport.h"
 
-using files_test::PathStore;
 using files_test::quote;
 using files_test::readFile;
 using files_test::run;
-using files_test::TempDir;
+using vesk::test::TempDir;
 
 namespace {
 
@@ -55,7 +54,7 @@ TEST_F(FilesContentTool, PackIsReadBackByTheLibrary) {
     const std::string pak = dir_.path() + "/res/veskFile.pak";
     dir_.file("res/x");
     ASSERT_EQ(tool(dir_, "pack " + in() + " " + quote(pak)).status, 0);
-    PathStore paths(dir_.path() + "/res", "", "");
+    files_test::pointSlots(dir_, dir_.path() + "/res", "", "");
     QelFileManager pack;
     pack.Initialize();
     ASSERT_TRUE(pack.SetFileData("veskFile.pak"));

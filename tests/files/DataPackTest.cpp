@@ -9,8 +9,7 @@
 #include "tools/content/PackWriter.h"
 #include "tools/content/ZipWriter.h"
 
-using files_test::PathStore;
-using files_test::TempDir;
+using vesk::test::TempDir;
 
 namespace {
 
@@ -74,7 +73,7 @@ TEST_F(FilesDataPack, LookupFromFileAndFromArchiveImage) {
     const std::vector<unsigned char> pack = buildPack(entries);
     writePack("veskFile.pak", pack);
     writeObb({{"image.pak", asString(pack)}});
-    PathStore paths(res(), "", "", obb());
+    files_test::pointSlots(dir_, res(), "", "", obb());
 
     QelFileManager fromFile, fromImage;
     fromFile.Initialize();
@@ -107,7 +106,7 @@ TEST_F(FilesDataPack, ArchiveFilesWinAndMissingNamesFallBack) {
     files_test::writeFile(dir_.file("res/loose.dat"), "loose file");
     files_test::writeFile(dir_.file("res/tex.png"), "loose tex");
     writeObb({{"tex.png", "from obb"}});
-    PathStore paths(res(), "", "", obb());
+    files_test::pointSlots(dir_, res(), "", "", obb());
 
     QelFileManager pack;
     pack.Initialize();
@@ -129,7 +128,7 @@ TEST_F(FilesDataPack, ArchiveFilesWinAndMissingNamesFallBack) {
 TEST_F(FilesDataPack, TwoPacksAnswerIndependently) {
     writePack("veskFile.pak", buildPack({{"common.dat", "common"}}));
     writePack("skin.pak", buildPack({{"skin.dat", "skin"}}));
-    PathStore paths(res(), "", "");
+    files_test::pointSlots(dir_, res(), "", "");
     QelFileManager common, skin;
     common.Initialize();
     skin.Initialize();
@@ -151,7 +150,7 @@ TEST_F(FilesDataPack, StoredFormFlagsAreNotRead) {
     entryFlag[record(0) + 12] = 1;
     writePack("entry.pak", entryFlag);
     files_test::writeFile(dir_.file("res/a.dat"), "loose a");
-    PathStore paths(res(), "", "");
+    files_test::pointSlots(dir_, res(), "", "");
 
     QelFileManager pack;
     pack.Initialize();
@@ -199,17 +198,18 @@ TEST_F(FilesDataPack, DamagedPacksAreRefusedOrYieldNothing) {
         SCOPED_TRACE(c.what);
         writePack("bad.pak", c.bytes);
         writeObb({{"bad.pak", asString(c.bytes)}});
-        PathStore paths(res(), "", "", obb());
+        files_test::pointSlots(dir_, res(), "", "", obb());
         QelFileManager fromFile, fromImage;
         fromFile.Initialize();
         fromImage.Initialize();
         EXPECT_EQ(fromFile.SetFileData("bad.pak"), c.tableOk);
         EXPECT_EQ(fromImage.SetObbData("bad.pak"), c.tableOk);
         for (QelFileManager* m : {&fromFile, &fromImage}) {
-            // Whatever opened, nothing past the end comes back and "b.dat" is damaged.
+            // Whatever opened, nothing past the end comes back and "b.dat" is damaged; a table that opened
+            // still names its entries.
             EXPECT_EQ(m->LoadFile("b.dat").data, nullptr);
-            m->isExistFile("a.dat");
-            m->isExistFile("zzz");
+            EXPECT_EQ(m->isExistFile("a.dat"), c.tableOk);
+            EXPECT_FALSE(m->isExistFile("zzz"));
         }
     }
 }

@@ -11,8 +11,7 @@
 #include "tests/files/FilesTestSupport.h"
 #include "tools/content/ZipWriter.h"
 
-using files_test::PathStore;
-using files_test::TempDir;
+using vesk::test::TempDir;
 
 namespace {
 
@@ -68,7 +67,7 @@ TEST_F(FilesLoader, SearchOrderAndFlags) {
     put(save(), "all.txt", "save");
     put(res(), "sub/res_only.txt", "resource");
     writeZip(obb(), {{"all.txt", "obb"}, {"obb_only.txt", "obb"}});
-    PathStore paths(res(), save(), cache(), obb());
+    files_test::pointSlots(root_, res(), save(), cache(), obb());
 
     const struct {
         const char* name;
@@ -116,7 +115,7 @@ TEST_F(FilesLoader, RangesOfFilesAndArchiveEntries) {
     const std::string content = files_test::noise(100, 9);
     put(res(), "data.bin", content);
     writeZip(obb(), {{"entry.bin", content}});
-    PathStore paths(res(), save(), cache(), obb());
+    files_test::pointSlots(root_, res(), save(), cache(), obb());
 
     int len = 0;
     EXPECT_EQ(loadNS("data.bin", len), content);
@@ -174,7 +173,7 @@ TEST_F(FilesLoader, UnsetDirectoriesAndUnsafeNamesFindNothing) {
     put(res(), "ok.txt", "ok");
     {
         // Nothing set: "etc/passwd" must not turn into "/etc/passwd".
-        PathStore none("", "", "");
+        files_test::pointSlots(root_, "", "", "");
         ASSERT_TRUE(files_test::exists("/etc/passwd"));
         int len = -1;
         EXPECT_EQ(vesk_try_loadFile("etc/passwd", &len, 0, 0, true, true, true, true), nullptr);
@@ -183,7 +182,7 @@ TEST_F(FilesLoader, UnsetDirectoriesAndUnsafeNamesFindNothing) {
         std::string out = "old";
         EXPECT_STREQ(vesk_makeResourcePath(out, "etc/passwd"), "");
     }
-    PathStore paths(res(), save(), cache());
+    files_test::pointSlots(root_, res(), save(), cache());
     for (const char* name :
          {"../secret.txt", "sub/../../secret.txt", "/etc/passwd", "..", "a\\b", "ok.txt/", "", "ok\n.txt"}) {
         SCOPED_TRACE(name);
@@ -200,7 +199,7 @@ TEST_F(FilesLoader, UnsetDirectoriesAndUnsafeNamesFindNothing) {
 }
 
 TEST_F(FilesLoader, PathBuilders) {
-    PathStore paths(res(), save(), cache());
+    files_test::pointSlots(root_, res(), save(), cache());
     std::string out;
     EXPECT_EQ(std::string(vesk_makeResourcePath(out, "a/b.dat")), res() + "/a/b.dat");
     EXPECT_EQ(std::string(vesk_makeCachePath(out, "c")), cache() + "/c");
@@ -215,7 +214,7 @@ TEST_F(FilesLoader, PathBuilders) {
 }
 
 TEST_F(FilesLoader, SaveDirectoryRoundTrip) {
-    PathStore paths(res(), save(), cache());
+    files_test::pointSlots(root_, res(), save(), cache());
     bytearray missing = loadSaveFile("save.bin");
     EXPECT_EQ(missing.data, nullptr);
     EXPECT_EQ(missing.owned, 0);
@@ -243,7 +242,7 @@ TEST_F(FilesLoader, SaveDirectoryRoundTrip) {
 }
 
 TEST_F(FilesLoader, FailedSaveWriteKeepsTheOldFile) {
-    PathStore paths(res(), save(), cache());
+    files_test::pointSlots(root_, res(), save(), cache());
     ASSERT_TRUE(saveSaveFileNS("save.bin", "old save", 8));
     // A full disk, simulated by a file-size limit below the new content.
     struct rlimit old;
@@ -281,7 +280,7 @@ TEST_F(FilesLoader, SoundLookupOrder) {
         const std::string obbPath = dir.path() + "/main.obb";
         writeZip(obbPath, {{c.inObb ? "BGM/x.ogg" : "other", "obb"}});
         if (c.inZip) writeZip(resDir + "/BGM/x.ogg.zip", {{"BGM/x.ogg", "zip"}, {"x.ogg", "wrong"}});
-        PathStore paths(resDir, "", "", obbPath);
+        files_test::pointSlots(dir, resDir, "", "", obbPath);
         SCOPED_TRACE(c.expected ? c.expected : "(none)");
         EXPECT_EQ(vesk_try_isExistFileSound("BGM/x.ogg"), c.expected != nullptr);
         int len = -1;

@@ -1,6 +1,5 @@
 #include "tests/files/FilesTestSupport.h"
 
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,30 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/host/JNILib.h"
+#include "tests/support/HostPathSlots.h"
 
 namespace files_test {
-
-TempDir::TempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string tmpl = std::string(base && base[0] ? base : "/tmp") + "/vesk_files_XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-    if (path_.empty()) return;
-    // Tests may leave read-only directories behind.
-    run("chmod -R u+rwx " + quote(path_) + " && rm -rf " + quote(path_));
-}
-
-std::string TempDir::file(const std::string& rel) const {
-    std::string full = path_ + "/" + rel;
-    for (size_t i = path_.size() + 1; i < full.size(); ++i)
-        if (full[i] == '/') mkdir(full.substr(0, i).c_str(), 0755);
-    return full;
-}
 
 void writeFile(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -79,19 +57,13 @@ std::string noise(size_t n, unsigned seed) {
     return s;
 }
 
-PathStore::PathStore(const std::string& resource, const std::string& save, const std::string& cache,
-                     const std::string& obb) {
-    JNILib::setResourcePath(resource.c_str());
-    JNILib::setSavePath(save.c_str());
-    JNILib::setCachePath(cache.c_str());
-    JNILib::setObbPath(obb.c_str(), "");
-}
-
-PathStore::~PathStore() {
-    JNILib::setResourcePath("");
-    JNILib::setSavePath("");
-    JNILib::setCachePath("");
-    JNILib::setObbPath("", "");
+void pointSlots(vesk::test::TempDir& dir, const std::string& resource, const std::string& save,
+                const std::string& cache, const std::string& obb) {
+    dir.pointSlot(vesk::test::kResourceSlot, resource);
+    dir.pointSlot(vesk::test::kSaveSlot, save);
+    dir.pointSlot(vesk::test::kCacheSlot, cache);
+    dir.pointSlot(vesk::test::kObbMainSlot, obb);
+    dir.pointSlot(vesk::test::kObbPatchSlot, "");
 }
 
 }  // namespace files_test

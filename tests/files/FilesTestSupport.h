@@ -1,24 +1,11 @@
 #pragma once
-// Temporary directories, small file helpers and a guard over the host path
-// store for the file-layer tests.
+// Small file helpers for the file-layer tests, and the host's directory slots pointed for one test.
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace files_test {
-
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    // path() + "/" + rel, creating the parent directories of rel.
-    std::string file(const std::string& rel) const;
-
-  private:
-    std::string path_;
-};
 
 void writeFile(const std::string& path, const std::string& content);
 std::string readFile(const std::string& path);
@@ -29,14 +16,8 @@ std::string quote(const std::string& s);
 // Deterministic bytes that deflate poorly (seeded).
 std::string noise(size_t n, unsigned seed);
 
-// Sets the five directory slots for one test and empties them afterwards.
-class PathStore {
-  public:
-    PathStore(const std::string& resource, const std::string& save, const std::string& cache,
-              const std::string& obb = std::string());
-    ~PathStore();
-    PathStore(const PathStore&) = delete;
-    PathStore& operator=(const PathStore&) = delete;
-};
+// Points the five directory slots (the OBB patch slot empty) until `dir` is removed.
+void pointSlots(vesk::test::TempDir& dir, const std::string& resource, const std::string& save,
+                const std::string& cache, const std::string& obb = std::string());
 
 }  // namespace files_test

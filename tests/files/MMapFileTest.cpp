@@ -6,7 +6,7 @@
 #include "qelc/QelMMapFile.h"
 #include "tests/files/FilesTestSupport.h"
 
-using files_test::TempDir;
+using vesk::test::TempDir;
 
 namespace {
 

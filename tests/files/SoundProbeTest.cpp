@@ -9,7 +9,7 @@
 #include "tests/files/FilesTestSupport.h"
 
 using files_test::quote;
-using files_test::TempDir;
+using vesk::test::TempDir;
 
 namespace {
 

@@ -11,10 +11,9 @@
 #include "tests/files/FilesTestSupport.h"
 #include "tools/content/ZipWriter.h"
 
-using files_test::PathStore;
 using files_test::quote;
 using files_test::run;
-using files_test::TempDir;
+using vesk::test::TempDir;
 
 namespace {
 
@@ -118,7 +117,7 @@ TEST_F(FilesZipArchive, LookupIsExactAndCaseSensitive) {
 }
 
 TEST_F(FilesZipArchive, AccessorWithoutPathFailsEveryLookup) {
-    PathStore paths("", "", "", "");
+    files_test::pointSlots(dir_, "", "", "", "");
     qelc::ObbFile obb;
     int len = 5;
     EXPECT_EQ(obb.loadFile("Dir/File.txt", &len), nullptr);
@@ -131,7 +130,7 @@ TEST_F(FilesZipArchive, AccessorWithoutPathFailsEveryLookup) {
 TEST_F(FilesZipArchive, ObbFileUsesHostPathAndDeploymentPassword) {
     const std::string password = vesk::deployment::archivePassword();
     const std::string zip = writeOwn(dir_, "main.obb", password.c_str(), true, {{"veskFile.pak", binary_}});
-    PathStore paths("", "", "", zip);
+    files_test::pointSlots(dir_, "", "", "", zip);
     qelc::ObbFile obb;
     int len = 0;
     void* data = obb.loadFile("veskFile.pak", &len);
@@ -283,7 +282,7 @@ TEST_F(FilesZipArchive, EntryWalkVisitsEveryEntry) {
 
 TEST_F(FilesZipArchive, UnzipToolRefusesEntryNamesThatLeaveTheDirectory) {
     TempDir res;
-    PathStore paths(res.path(), "", "");
+    files_test::pointSlots(res, res.path(), "", "");
     const std::string good = writeOwn(dir_, "good.zip", kPassword, true, {{"first.txt", "first"}});
     EXPECT_TRUE(kpUnzipCpp::Unzip(good.c_str(), kPassword));
     EXPECT_EQ(files_test::readFile(res.path() + "/first.txt"), "first");

@@ -1,4 +1,5 @@
 // The Java side of the reference host, driven through the real JVM the way the library drives it.
+#include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
 
 #include <gtest/gtest.h>
@@ -262,9 +263,8 @@ TEST_F(HostJava, FontGlyphsFitTheCell) {
 }
 
 TEST_F(HostJava, PreferenceStringSurvivesInTheSaveDirectory) {
-    char tmpl[] = "/tmp/vesk-host-prefs-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string dir = tmpl;
+    vesk::test::TempDir tmp;
+    const std::string& dir = tmp.path();
     ASSERT_TRUE(vesk::test::setHostAnswer("saveDir", dir));
     ASSERT_FALSE(vesk::test::setHostAnswer("saveDir", dir + "/missing"));
 
@@ -304,7 +304,6 @@ TEST_F(HostJava, PreferenceStringSurvivesInTheSaveDirectory) {
                       static_cast<jobject>(c)})
         env->DeleteLocalRef(o);
     vesk::test::resetHost();
-    rmdir(dir.c_str());
 }
 
 }  // namespace

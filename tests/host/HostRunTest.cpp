@@ -1,7 +1,9 @@
 // Runs the vesk-host executable against the library of this build, headless, under -Xcheck:jni.
+#include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,12 +11,12 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
+
+using nlohmann::json;
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -28,6 +30,7 @@ struct HostResult {
     std::string output = {};
 };
 
+// Runs the launcher with `args`; its stdout and stderr go to output.txt in `dir`.
 HostResult runHost(const std::string& dir, const std::string& args) {
     std::string out = dir + "/output.txt";
     std::string cmd = std::string("'") + VESK_HOST_EXE + "' " + args + " > '" + out + "' 2>&1";
@@ -38,10 +41,39 @@ HostResult runHost(const std::string& dir, const std::string& args) {
     return r;
 }
 
-std::string makeDir(const std::string& parent, const char* name) {
-    std::string d = parent + "/" + name;
-    EXPECT_EQ(mkdir(d.c_str(), 0700), 0) << d;
-    return d;
+// The summary the launcher wrote, or a discarded value when it is missing or not JSON.
+json readSummary(const std::string& path) {
+    return json::parse(readAll(path), nullptr, false);
+}
+
+// summary[key] when it is an array, else an empty one.
+json listOf(const json& summary, const char* key) {
+    auto it = summary.find(key);
+    return it != summary.end() && it->is_array() ? *it : json::array();
+}
+
+// The first lifecycle step at or after `from` that made `call`, or npos.
+size_t findStep(const json& lifecycle, const std::string& call, size_t from = 0) {
+    for (size_t i = from; i < lifecycle.size(); ++i)
+        if (lifecycle[i].value("call", "") == call) return i;
+    return std::string::npos;
+}
+
+// The lifecycle step that made `call` with exactly `args`, or null.
+const json* findStep(const json& lifecycle, const std::string& call, const std::vector<std::string>& args) {
+    for (const json& s : lifecycle)
+        if (s.value("call", "") == call && s.value("args", json::array()) == json(args)) return &s;
+    return nullptr;
+}
+
+// Whether the library called the host's `method` with `args`, in frame `frame` when it is not negative.
+bool calledHost(const json& summary, const std::string& method, const std::vector<std::string>& args,
+                int frame = -1) {
+    for (const json& c : listOf(summary, "hostCalls"))
+        if (c.value("method", "") == method && c.value("args", json::array()) == json(args) &&
+            (frame < 0 || c.value("frame", -1) == frame))
+            return true;
+    return false;
 }
 
 // Width and height from a PNG's IHDR, or {0, 0} when the file is not a PNG.
@@ -76,108 +108,109 @@ std::string audioArg(const std::string&) {
 }
 #endif
 
+// Touches, a microphone level, the back key and a suspend of 30 frames.
+const char kTouchScript[] =
+    "10 down 0 180 320\n"
+    "12 move 0 200 340\n"
+    "14 up 0 200 340\n"
+    "30 tap 1 100 200\n"
+    "60 mic 45\n"
+    "100 back\n"
+    "200 suspend\n"
+    "230 resume\n"
+    "300 down 2 10 10\n"
+    "301 up 2 10 10\n";
+
+// A run directory with empty resource, save and cache directories and the touch script, and the launcher
+// arguments that use them for 600 frames, with screenshots at `shots` and the summary and sound beside.
+std::string prepareRun(const vesk::test::TempDir& tmp, const std::string& name, std::vector<int> shots) {
+    const std::string run = tmp.subdir(name);
+    for (const char* d : {"res", "save", "cache"}) tmp.subdir(name + "/" + d);
+    std::ofstream(run + "/script.txt") << kTouchScript;
+    std::string args = "--res '" + run + "/res' --save '" + run + "/save' --cache '" + run +
+                       "/cache' --size 360x640 --frames 600 --glyphs fixed --script '" + run +
+                       "/script.txt' --summary '" + run + "/summary.json'" + audioArg(run);
+    for (int f : shots)
+        args += " --screenshot " + std::to_string(f) + ":'" + run + "/" + std::to_string(f) + ".png'";
+    return args;
+}
+
 class HostRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vesk-host-run-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        if (!HasFailure())
-            std::system(("rm -rf '" + dir + "'").c_str());
-        else
-            std::fprintf(stderr, "kept %s\n", dir.c_str());
-    }
-    std::string dir;
+    vesk::test::TempDir tmp;
+    const std::string& dir = tmp.path();
 };
 
 TEST_F(HostRun, SixHundredFramesWithATouchScriptUnderCheckJni) {
-    std::string res = makeDir(dir, "res");  // stays empty
-    std::string save = makeDir(dir, "save");
-    std::string cache = makeDir(dir, "cache");
-    std::ofstream(dir + "/script.txt") << "10 down 0 180 320\n"
-                                          "12 move 0 200 340\n"
-                                          "14 up 0 200 340\n"
-                                          "30 tap 1 100 200\n"
-                                          "60 mic 45\n"
-                                          "100 back\n"
-                                          "200 suspend\n"
-                                          "230 resume\n"
-                                          "300 down 2 10 10\n"
-                                          "301 up 2 10 10\n";
-    HostResult r = runHost(dir, "--res '" + res + "' --save '" + save + "' --cache '" + cache +
-                                    "' --size 360x640 --frames 600 --glyphs fixed --script '" + dir +
-                                    "/script.txt' --screenshot 1:'" + dir + "/first.png' --screenshot 600:'" +
-                                    dir + "/last.png' --summary '" + dir + "/summary.json'" + audioArg(dir));
-    std::string summary = readAll(dir + "/summary.json");
-    ASSERT_FALSE(summary.empty()) << r.output;
+    const std::string run = dir + "/run";
+    HostResult r = runHost(dir, prepareRun(tmp, "run", {1, 600}));
+    const json summary = readSummary(run + "/summary.json");
+    ASSERT_TRUE(summary.is_object()) << r.output.substr(0, 4000);
     // What the library lacks shows up as the exceptions of the summary (missing natives, failed load).
-    std::string::size_type ex = summary.find("\"exceptions\"");
-    std::string exceptions = summary.substr(ex, summary.find('\n', ex) - ex);
-    EXPECT_NE(summary.find("\"libraryLoaded\": true"), std::string::npos) << exceptions;
-    EXPECT_NE(summary.find("\"javaException\": false"), std::string::npos) << exceptions;
+    const std::string exceptions = listOf(summary, "exceptions").dump();
+    EXPECT_EQ(summary.value("libraryLoaded", false), true) << exceptions;
+    EXPECT_EQ(summary.value("javaException", true), false) << exceptions;
     EXPECT_EQ(r.status, 0) << r.output.substr(0, 4000);
     EXPECT_EQ(r.output.find("WARNING in native method"), std::string::npos) << r.output.substr(0, 4000);
     EXPECT_EQ(r.output.find("FATAL ERROR in native method"), std::string::npos) << r.output.substr(0, 4000);
-    EXPECT_NE(summary.find("\"frames\": 570,"),
-              std::string::npos);  // 30 frames lie between suspend and resume
+    EXPECT_EQ(summary.value("frames", -1), 570);  // 30 frames lie between suspend and resume
 
     // The lifecycle in the order a phone's host gives it.
-    const std::vector<std::string> order = {"System.load",
-                                            "setApiLevel",
-                                            "setResourcePath",
-                                            "setSavePath",
-                                            "setCachePath",
-                                            "setObbPath",
-                                            "setLocale",
-                                            "setDensity",
-                                            "setInstanceToJNI",
-                                            "onCreate",
-                                            "onSurfaceChanged",
-                                            "onSurfaceCreated",
-                                            "onInitialize",
-                                            "onDrawFrame",
-                                            "onTouchEvent",
-                                            "setMicVolume",
-                                            "onDispatchBackKeyEvent",
-                                            "onSuspend",
-                                            "onDestroy",
-                                            "setInstanceToJNI"};
-    std::string::size_type at = 0;
-    for (std::string step : order) {
-        if (step == "setMicVolume") step = "setMicVolume";
-        std::string::size_type next = summary.find("{\"call\": \"" + step + "\"", at);
-        ASSERT_NE(next, std::string::npos) << step << " missing or out of order";
-        at = next + 1;
+    const json lifecycle = listOf(summary, "lifecycle");
+    size_t at = 0;
+    for (const char* step : {"System.load",
+                             "setApiLevel",
+                             "setResourcePath",
+                             "setSavePath",
+                             "setCachePath",
+                             "setObbPath",
+                             "setLocale",
+                             "setDensity",
+                             "setInstanceToJNI",
+                             "onCreate",
+                             "onSurfaceChanged",
+                             "onSurfaceCreated",
+                             "onInitialize",
+                             "onDrawFrame",
+                             "onTouchEvent",
+                             "setMicVolume",
+                             "onDispatchBackKeyEvent",
+                             "onSuspend",
+                             "onDestroy",
+                             "setInstanceToJNI"}) {
+        at = findStep(lifecycle, step, at);
+        ASSERT_NE(at, std::string::npos) << step << " missing or out of order";
+        ++at;
     }
-    EXPECT_NE(summary.find("{\"call\": \"setInstanceToJNI\", \"args\": [\"null\"]", at - 1),
-              std::string::npos);
-    EXPECT_NE(summary.find("{\"call\": \"onSuspend\", \"args\": [\"true\"], \"firstFrame\": 200"),
-              std::string::npos);
-    EXPECT_NE(summary.find("{\"call\": \"onSuspend\", \"args\": [\"false\"], \"firstFrame\": 230"),
-              std::string::npos);
+    EXPECT_EQ(lifecycle[at - 1].value("args", json::array()), json({"null"}));
+    const json* suspend = findStep(lifecycle, "onSuspend", {"true"});
+    ASSERT_NE(suspend, nullptr);
+    EXPECT_EQ(suspend->value("firstFrame", -1), 200);
+    const json* resume = findStep(lifecycle, "onSuspend", {"false"});
+    ASSERT_NE(resume, nullptr);
+    EXPECT_EQ(resume->value("firstFrame", -1), 230);
+    const json* back = findStep(lifecycle, "onDispatchBackKeyEvent", {"0"});
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->value("firstFrame", -1), 100);
+    EXPECT_EQ(back->value("lastFrame", -1), 100);
+    EXPECT_EQ(back->value("count", -1), 1);
+    EXPECT_TRUE(back->contains("result") && back->at("result").is_string()) << back->dump();
 
-    // The preference store is loaded from the host during onCreate, before the first frame.
-    EXPECT_NE(summary.find("{\"frame\": 0, \"method\": \"getString\", \"args\": [\"context\", \"DATA\"]}"),
-              std::string::npos)
-        << summary.substr(summary.find("\"hostCalls\""), 2000);
+    // The preference store is loaded from the host during onCreate, before the first frame; no host call
+    // needs a native the library lacks, and none was dropped.
+    EXPECT_TRUE(calledHost(summary, "getString", {"context", "DATA"}, 0))
+        << listOf(summary, "hostCalls").dump();
+    for (const json& c : listOf(summary, "hostCalls"))
+        EXPECT_NE(c.value("method", ""), "missingNative") << c.dump();
+    EXPECT_EQ(summary.value("hostCallsDropped", -1), 0);
 
-    // A host call whose answer needs a native the library lacks.
-    EXPECT_EQ(summary.find("\"method\": \"missingNative\""), std::string::npos)
-        << summary.substr(summary.find("\"method\": \"missingNative\""), 200);
-    EXPECT_NE(summary.find("\"hostCallsDropped\": 0\n"), std::string::npos);
-    EXPECT_NE(summary.find("{\"call\": \"onDispatchBackKeyEvent\", \"args\": [\"0\"], \"firstFrame\": 100, "
-                           "\"lastFrame\": 100, \"count\": 1, \"result\": \""),
-              std::string::npos);
-
-    EXPECT_EQ(pngSize(dir + "/first.png"), std::make_pair(360u, 640u));
-    EXPECT_EQ(pngSize(dir + "/last.png"), std::make_pair(360u, 640u));
+    EXPECT_EQ(pngSize(run + "/1.png"), std::make_pair(360u, 640u));
+    EXPECT_EQ(pngSize(run + "/600.png"), std::make_pair(360u, 640u));
 
 #if VESK_TEST_AUDIO
     // The sound clock moves by each drawn frame's milliseconds: 570 frames of 16/17/17 ms are 9500 ms, which
     // at 44100 Hz, 2 channels of 16 bits is 1675800 bytes of sound.
-    std::string wav = readAll(dir + "/sound.wav");
+    std::string wav = readAll(run + "/sound.wav");
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(wav.compare(0, 4, "RIFF"), 0);
     EXPECT_EQ(wav.compare(8, 4, "WAVE"), 0);
@@ -185,6 +218,30 @@ TEST_F(HostRun, SixHundredFramesWithATouchScriptUnderCheckJni) {
     ASSERT_NE(data, std::string::npos);
     EXPECT_EQ(le32(wav, data + 4), 1675800u);
 #endif
+}
+
+// Frames run on counts and the sound on a virtual clock, so the same input gives the same output. The second
+// run uses the same paths as the first (the first one's output moved aside), because the summary records
+// them; the summary holds no timings.
+TEST_F(HostRun, TheSameInputGivesTheSameScreenshotsSoundAndSummary) {
+    const std::vector<int> shots = {1, 150, 420, 600};
+    const std::string run = dir + "/run";
+    const std::string first = dir + "/first";
+    HostResult a = runHost(dir, prepareRun(tmp, "run", shots));
+    ASSERT_EQ(a.status, 0) << a.output.substr(0, 4000);
+    ASSERT_EQ(std::rename(run.c_str(), first.c_str()), 0);
+    HostResult b = runHost(dir, prepareRun(tmp, "run", shots));
+    ASSERT_EQ(b.status, 0) << b.output.substr(0, 4000);
+
+    std::vector<std::string> outputs = {"summary.json"};
+    for (int f : shots) outputs.push_back(std::to_string(f) + ".png");
+    if (VESK_TEST_AUDIO) outputs.push_back("sound.wav");
+    for (const std::string& name : outputs) {
+        const std::string one = readAll(first + "/" + name);
+        const std::string two = readAll(run + "/" + name);
+        ASSERT_FALSE(one.empty()) << name;
+        EXPECT_TRUE(one == two) << name << " differs between two runs";
+    }
 }
 
 // Host methods that throw: the library has to check and clear the exception itself, or the launcher sees it
@@ -196,12 +253,12 @@ TEST_F(HostRun, ThrowingHostMethodsAreClearedByTheLibrary) {
         throws += std::string(" --host-throws ") + m;
     HostResult r = runHost(
         dir, "--frames 120 --size 360x640 --glyphs fixed" + throws + " --summary '" + dir + "/summary.json'");
-    std::string summary = readAll(dir + "/summary.json");
+    const json summary = readSummary(dir + "/summary.json");
+    ASSERT_TRUE(summary.is_object()) << r.output.substr(0, 4000);
     EXPECT_EQ(r.status, 0) << r.output.substr(0, 4000);
-    EXPECT_NE(summary.find("\"javaException\": false"), std::string::npos) << summary.substr(0, 2000);
+    EXPECT_EQ(summary.value("javaException", true), false) << listOf(summary, "exceptions").dump();
     EXPECT_EQ(r.output.find("WARNING in native method"), std::string::npos) << r.output.substr(0, 4000);
-    EXPECT_NE(summary.find("\"method\": \"getString\", \"args\": [\"context\", \"DATA\"]"),
-              std::string::npos);
+    EXPECT_TRUE(calledHost(summary, "getString", {"context", "DATA"})) << listOf(summary, "hostCalls").dump();
 }
 
 TEST_F(HostRun, ALibraryThatDoesNotLoadIsReported) {
@@ -209,9 +266,10 @@ TEST_F(HostRun, ALibraryThatDoesNotLoadIsReported) {
         runHost(dir, "--frames 3 --lib '" + dir + "/missing.so' --summary '" + dir + "/summary.json'");
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.output.find("cannot load " + dir + "/missing.so"), std::string::npos) << r.output;
-    std::string summary = readAll(dir + "/summary.json");
-    EXPECT_NE(summary.find("\"libraryLoaded\": false"), std::string::npos) << summary;
-    EXPECT_NE(summary.find("\"frames\": 0,"), std::string::npos);
+    const json summary = readSummary(dir + "/summary.json");
+    ASSERT_TRUE(summary.is_object()) << r.output;
+    EXPECT_EQ(summary.value("libraryLoaded", true), false) << summary.dump();
+    EXPECT_EQ(summary.value("frames", -1), 0);
 }
 
 TEST_F(HostRun, BadScriptStopsBeforeAnythingRuns) {

@@ -144,23 +144,40 @@ class MicLineTest : public ::testing::Test {
 };
 
 TEST_F(MicLineTest, LoudnessPressesHoldsAndReleases) {
-    // Nineteen quiet levels keep the average, and so the threshold, near 45.
-    for (int i = 0; i < 19; ++i) mic.push(0);
     struct Frame {
         double level;
         int status;
         int flags;
     };
-    const Frame frames[] = {
-        {40, QelcTouchLine::kIdle, 0},    {46, QelcTouchLine::kPressed, 1},  {46, QelcTouchLine::kHolding, 0},
-        {46, QelcTouchLine::kHolding, 0}, {44, QelcTouchLine::kReleased, 2}, {80, QelcTouchLine::kIdle, 0},
-        {80, QelcTouchLine::kPressed, 1},
+    struct Sequence {
+        const char* what;
+        std::vector<Frame> frames;
     };
-    for (size_t i = 0; i < sizeof frames / sizeof frames[0]; ++i) {
-        mic.push(frames[i].level);
-        lines.onFrameInitialize();
-        EXPECT_EQ(lines.getMicLine()->status, frames[i].status) << "frame " << i;
-        EXPECT_EQ(lines.getMicLine()->frameFlags, frames[i].flags) << "frame " << i;
+    const Sequence sequences[] = {
+        {"press, hold, release, idle, press again",
+         {{40, QelcTouchLine::kIdle, 0},
+          {46, QelcTouchLine::kPressed, 1},
+          {46, QelcTouchLine::kHolding, 0},
+          {46, QelcTouchLine::kHolding, 0},
+          {44, QelcTouchLine::kReleased, 2},
+          {80, QelcTouchLine::kIdle, 0},
+          {80, QelcTouchLine::kPressed, 1}}},
+        // A press lasts at least one frame, but a quiet frame right after it releases the line at once.
+        {"quiet frame right after a press",
+         {{46, QelcTouchLine::kPressed, 1}, {0, QelcTouchLine::kReleased, 2}, {0, QelcTouchLine::kIdle, 0}}},
+    };
+    for (const Sequence& seq : sequences) {
+        SCOPED_TRACE(seq.what);
+        VeskTouchLine fresh;
+        mic.rewind();
+        // Nineteen quiet levels keep the average, and so the threshold, near 45.
+        for (int i = 0; i < 19; ++i) mic.push(0);
+        for (size_t i = 0; i < seq.frames.size(); ++i) {
+            mic.push(seq.frames[i].level);
+            fresh.onFrameInitialize();
+            EXPECT_EQ(fresh.getMicLine()->status, seq.frames[i].status) << "frame " << i;
+            EXPECT_EQ(fresh.getMicLine()->frameFlags, seq.frames[i].flags) << "frame " << i;
+        }
     }
 }
 

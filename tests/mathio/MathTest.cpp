@@ -491,13 +491,16 @@ TEST(FreeFunctions, Bezier2TimeFindsTheParameterAndAlwaysStops) {
         EXPECT_LE(t, 1.0f);
         EXPECT_NEAR(Bezier(c.x[0], c.x[1], c.x[2], c.x[3], t), c.value, 1e-4f * (std::fabs(c.value) + 1));
     }
-    // Values the curve never reaches, and NaN, still return.
+    // Values the curve never reaches still return, at the nearer end.
     float t0 = 0.0f, t1 = 1.0f;
     EXPECT_NEAR(Bezier2_time(0, 0.3f, 0.7f, 1, 5.0f, t0, t1), 1.0f, 1e-6f);
     t0 = 0.0f, t1 = 1.0f;
     EXPECT_NEAR(Bezier2_time(0, 0.3f, 0.7f, 1, -5.0f, t0, t1), 0.0f, 1e-6f);
-    t0 = 0.0f, t1 = 1.0f;
-    Bezier2_time(0, 0.3f, 0.7f, 1, std::nanf(""), t0, t1);
+    // NaN is never "above the tolerance", so the first midpoint is the answer and the bounds stay.
+    t0 = 0.25f, t1 = 0.75f;
+    EXPECT_EQ(Bezier2_time(0, 0.3f, 0.7f, 1, std::nanf(""), t0, t1), 0.5f);
+    EXPECT_EQ(t0, 0.25f);
+    EXPECT_EQ(t1, 0.75f);
 }
 
 TEST(FreeFunctions, SineTableMatchesSinfWithinItsResolution) {

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
+
 namespace {
 
-std::string tmp(const std::string& name) {
-    return ::testing::TempDir() + "oggsynth_" + name;
-}
+using vesk::test::TempDir;
 
 int run(const std::string& cmd) {
     const int status = std::system(cmd.c_str());
@@ -68,20 +68,21 @@ TEST(OggSynth, WritesExactlyTheAskedSampleCount) {
         {"--samples 1 --rate 44100 --channels 2 --tone 1000", 1, 2},
         {"--samples 1025 --rate 48000 --channels 1 --tone 50", 1025, 1},
     };
+    TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const std::string out = tmp("count.ogg");
+        const std::string out = dir.file("count.ogg");
         ASSERT_EQ(0, synth(c.args, out));
         std::vector<int16_t> pcm;
         ASSERT_TRUE(decode(out, &pcm));
         EXPECT_EQ(c.frames * c.channels, pcm.size());
-        std::remove(out.c_str());
     }
 }
 
 TEST(OggSynth, SameArgumentsGiveTheSameFile) {
     const std::string args = "--samples 44100 --rate 44100 --channels 2 --tone 330 --clicks 90";
-    const std::string a = tmp("det_a.ogg"), b = tmp("det_b.ogg"), c = tmp("det_c.ogg");
+    TempDir dir;
+    const std::string a = dir.file("det_a.ogg"), b = dir.file("det_b.ogg"), c = dir.file("det_c.ogg");
     ASSERT_EQ(0, synth(args, a));
     ASSERT_EQ(0, synth(args, b));
     ASSERT_EQ(0, synth(args + " --serial 7", c));
@@ -89,11 +90,11 @@ TEST(OggSynth, SameArgumentsGiveTheSameFile) {
     EXPECT_FALSE(fa.empty());
     EXPECT_EQ(fa, slurp(b));
     EXPECT_NE(fa, slurp(c));
-    for (const std::string& f : {a, b, c}) std::remove(f.c_str());
 }
 
 TEST(OggSynth, PutsTonesClicksAndSilenceWhereAsked) {
-    const std::string out = tmp("content.ogg");
+    TempDir dir;
+    const std::string out = dir.file("content.ogg");
     // Left: a 440 Hz tone silenced from 1.1 s to 1.4 s. Right: clicks at 120 BPM.
     ASSERT_EQ(0, synth("--seconds 2 --rate 44100 --channels 2 --tone 440,amp=0.5,ch=0 "
                        "--clicks 120,amp=0.8,ch=1,len=10 --silence 1.1,1.4",
@@ -111,11 +112,11 @@ TEST(OggSynth, PutsTonesClicksAndSilenceWhereAsked) {
         EXPECT_GT(rms(pcm, 2, 1, at, at + 441), 0.1);            // the click
         EXPECT_LT(rms(pcm, 2, 1, at + 4410, at + 17640), 0.01);  // quiet between beats
     }
-    std::remove(out.c_str());
 }
 
 TEST(OggSynth, RefusesBadArgumentsAndDocumentsItsOptions) {
-    const std::string out = tmp("bad.ogg");
+    TempDir dir;
+    const std::string out = dir.file("bad.ogg");
     const char* bad[] = {
         "--rate 44100",                         // no length
         "--samples 10 --seconds 1",             // both lengths
@@ -134,7 +135,7 @@ TEST(OggSynth, RefusesBadArgumentsAndDocumentsItsOptions) {
         EXPECT_FALSE(std::ifstream(out).good());
     }
     EXPECT_EQ(1, synth("--samples 100", "/nonexistent-dir/x.ogg"));
-    const std::string help = tmp("help.txt");
+    const std::string help = dir.file("help.txt");
     ASSERT_EQ(0, run(std::string("'") + VESK_OGGSYNTH_EXE + "' --help > '" + help + "'"));
     const std::vector<uint8_t> text = slurp(help);
     const std::string s(text.begin(), text.end());
@@ -142,7 +143,6 @@ TEST(OggSynth, RefusesBadArgumentsAndDocumentsItsOptions) {
                             "--silence", "--serial", "--quality"}) {
         EXPECT_NE(std::string::npos, s.find(opt)) << opt;
     }
-    std::remove(help.c_str());
 }
 
 }  // namespace
