@@ -14,8 +14,10 @@ set_property(GLOBAL PROPERTY VESK_OBJECT_LIBS "")
 set_property(GLOBAL PROPERTY VESK_LINK_LIBS "")
 
 # vesk_object_library(NAME SOURCES ... [LINK ...])
-# One area of the library. Its objects go into libvesk.so and into the tests that
-# name it; LINK lists the outside libraries (and other areas) it needs.
+# One area of the library. Its objects go into libvesk.so and into whatever links the area through
+# vesk_link_areas. LINK declares exactly what its sources use: the areas (vesk_*) and the outside
+# libraries. The area link check (vesk_add_area_checks) fails on a use that is not declared, also on one
+# that only a declared area declares in turn; areas must not link each other in a circle.
 function(vesk_object_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LINK" ${ARGN})
   add_library(${name} OBJECT ${A_SOURCES})
@@ -26,6 +28,75 @@ function(vesk_object_library name)
       set_property(GLOBAL APPEND PROPERTY VESK_LINK_LIBS ${_l})
     endif()
   endforeach()
+endfunction()
+
+# vesk_collect_areas(OUT items...)
+# Sets OUT to the items and everything they link, transitively: areas and other object libraries
+# (whose objects a program must link itself, as CMake passes objects on only to a direct dependent),
+# static and shared libraries, imported targets. Each appears once, in the order first met.
+function(vesk_collect_areas out)
+  set(_seen "")
+  set(_todo ${ARGN})
+  while(_todo)
+    list(POP_FRONT _todo _l)
+    if(_l IN_LIST _seen)
+      continue()
+    endif()
+    list(APPEND _seen ${_l})
+    if(TARGET ${_l})
+      get_target_property(_type ${_l} TYPE)
+      if(_type STREQUAL "OBJECT_LIBRARY")
+        get_target_property(_links ${_l} LINK_LIBRARIES)
+        if(_links)
+          list(APPEND _todo ${_links})
+        endif()
+      endif()
+    endif()
+  endwhile()
+  set(${out} ${_seen} PARENT_SCOPE)
+endfunction()
+
+# vesk_link_areas(TARGET items...)
+# Links a program (test, benchmark, tool, fuzz target) with the objects of the named areas and of every
+# area they use, and with the outside libraries of all of them. Naming the top areas is enough.
+function(vesk_link_areas target)
+  vesk_collect_areas(_all ${ARGN})
+  target_link_libraries(${target} PRIVATE ${_all})
+endfunction()
+
+# vesk_add_area_checks()
+# The area link check: for each area a shared object of its objects alone, linked with -Wl,--no-undefined
+# against only what its LINK declares (the other areas as their own check objects). A use of an area or
+# an outside library that the area does not declare itself leaves a symbol undefined and fails the link;
+# the linker does not let a symbol come from a library that only a declared one needs. The checks are
+# built by the ctest test "area_links" (target vesk_area_links).
+function(vesk_add_area_checks)
+  get_property(_areas GLOBAL PROPERTY VESK_OBJECT_LIBS)
+  set(_checks "")
+  foreach(_a IN LISTS _areas)
+    # LINK, and whatever was added to the area with target_link_libraries since.
+    get_target_property(_declared ${_a} LINK_LIBRARIES)
+    set(_libs "")
+    foreach(_l IN LISTS _declared)
+      if(_l IN_LIST _areas)
+        list(APPEND _libs ${_l}_links)
+      else()
+        list(APPEND _libs ${_l})
+      endif()
+    endforeach()
+    add_library(${_a}_links SHARED EXCLUDE_FROM_ALL "$<TARGET_OBJECTS:${_a}>")
+    target_link_libraries(${_a}_links PRIVATE ${_libs})
+    target_link_options(${_a}_links PRIVATE -Wl,--no-undefined)
+    list(APPEND _checks ${_a}_links)
+  endforeach()
+  add_custom_target(vesk_area_links DEPENDS ${_checks})
+  # Keep going, so that one run reports every area that fails.
+  set(_keep_going "")
+  if(CMAKE_GENERATOR MATCHES "Ninja")
+    set(_keep_going -- -k 0)
+  endif()
+  add_test(NAME area_links
+    COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target vesk_area_links ${_keep_going})
 endfunction()
 
 function(vesk_add_shared_library)
