@@ -7,4 +7,4 @@ vesk_object_library(vesk_config
     engine/host/zuXmlTreeManager.cpp
     engine/framework/QelMessageManager.cpp
     app/VeskOptionSetting.cpp
-  LINK vesk_core vesk_mathio vesk_hoststate vesk_files PkgConfig::TINYXML2 JNI::JNI)
+  LINK vesk_mathio vesk_hoststate vesk_files PkgConfig::TINYXML2 JNI::JNI)

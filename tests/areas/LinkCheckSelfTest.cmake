@@ -1,13 +1,17 @@
-# Builds the link check of tests/areas/selftest (areas a <- b <- c) once per case and compares the
-# outcome: c must declare every area it uses itself, also one that b already declares.
-# cmake -DVESK_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -P LinkCheckSelfTest.cmake
+# Runs the link check of tests/areas/selftest (areas a <- b <- c) once per case and compares the
+# outcome: c must declare every area it uses itself, also one that b already declares, and no area it
+# does not use.
+# cmake -DVESK_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=... -DCTEST_COMMAND=... -P LinkCheckSelfTest.cmake
+
+cmake_minimum_required(VERSION 3.25)
 
 # name | what c declares | what c uses | expected outcome
 set(_cases
   "declared|vesk_b|B|pass"
   "undeclared|none|B|fail"
   "only-through-another-area|vesk_b|B,A|fail"
-  "both-declared|vesk_b,vesk_a|B,A|pass")
+  "both-declared|vesk_b,vesk_a|B,A|pass"
+  "declared-but-unused|vesk_b,vesk_a|B|fail")
 
 set(_failures "")
 foreach(_case IN LISTS _cases)
@@ -28,7 +32,7 @@ foreach(_case IN LISTS _cases)
     continue()
   endif()
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" --build "${_dir}" --target vesk_area_links
+    COMMAND "${CTEST_COMMAND}" --test-dir "${_dir}" -R "^area_links$" --output-on-failure
     RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _out)
   if(_rc EQUAL 0)
     set(_got pass)
@@ -38,8 +42,8 @@ foreach(_case IN LISTS _cases)
   message(STATUS "${_name}: ${_got}")
   if(NOT _got STREQUAL _expect)
     list(APPEND _failures "${_name}: expected ${_expect}, got ${_got}:\n${_out}")
-  elseif(_got STREQUAL "fail" AND NOT _out MATCHES "undefined reference")
-    list(APPEND _failures "${_name}: failed, but not for an undefined symbol:\n${_out}")
+  elseif(_got STREQUAL "fail" AND NOT _out MATCHES "undefined reference|uses nothing of it")
+    list(APPEND _failures "${_name}: failed, but not for an undeclared or unused area:\n${_out}")
   endif()
 endforeach()
 file(REMOVE_RECURSE "${WORK_DIR}")
