@@ -6,7 +6,6 @@
 #include "engine/host/JNILib.h"
 #include "engine/host/UserPreferences.h"
 #include "engine/host/VeskFile.h"
-#include "qelc/QelcSoundCore.h"
 
 namespace {
 
@@ -148,7 +147,11 @@ void VeskOptionSetting::loadFromPreferences() {
         current.microphoneScale = prefs->getAsInteger(kKeyMicrophoneScale, kAbsent);
         current.bgmSync2Offset = prefs->getAsInteger(kKeyBgmSync2Offset, kAbsent);
     }
-    gDebugSoundBufferSize = current.soundBufferDivisor;
+    applySoundBufferDivisor();
+}
+
+void VeskOptionSetting::applySoundBufferDivisor() const {
+    if (m_soundBufferDivisorSink) m_soundBufferDivisorSink(current.soundBufferDivisor);
 }
 
 void VeskOptionSetting::saveToPreferences() {
@@ -162,7 +165,7 @@ void VeskOptionSetting::saveToPreferences() {
 
 void VeskOptionSetting::setToCurrent(const SOptionSetting& setting) {
     current = setting;
-    gDebugSoundBufferSize = current.soundBufferDivisor;
+    applySoundBufferDivisor();
 }
 
 extern "C" JNIEXPORT jint JNICALL Java_jp_co_kelmo_velloway_JNILib_getAudioSource(JNIEnv*, jclass) {

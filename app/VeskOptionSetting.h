@@ -2,7 +2,9 @@
 // The player's timing and effect options and the device-dependent sound and
 // microphone settings: a preset per device model from "option_default.dat",
 // five player values kept in the preference store.
+#include <functional>
 #include <string>
+#include <utility>
 
 struct SOptionSetting {
     int gameOffset = 0;   // display timing shift, 1/5 frame
@@ -26,10 +28,14 @@ struct SOptionSetting {
     bool operator!=(const SOptionSetting& o) const { return !(*this == o); }
 };
 
+// Render thread only.
 class VeskOptionSetting {
   public:
     // Value the preference reads give for a missing key.
     static constexpr int kAbsent = 0xffff;
+    // Told the current sound-buffer divisor whenever the current set is loaded or replaced; the shell
+    // hands it on to the sound core.
+    using SoundBufferDivisorSink = std::function<void(int divisor)>;
 
     VeskOptionSetting();
     virtual ~VeskOptionSetting();
@@ -50,6 +56,9 @@ class VeskOptionSetting {
     void loadFromPreferences();
     void saveToPreferences();
     void setToCurrent(const SOptionSetting& setting);
+    void setSoundBufferDivisorSink(SoundBufferDivisorSink sink) {
+        m_soundBufferDivisorSink = std::move(sink);
+    }
 
     bool isOmitSoundEffect() const { return current.isOmitSoundEffect(); }
     bool isOmitEffect() const { return current.isOmitEffect(); }
@@ -57,4 +66,9 @@ class VeskOptionSetting {
     std::string modelName = {};
     SOptionSetting current;
     SOptionSetting defaults;
+
+  private:
+    void applySoundBufferDivisor() const;
+
+    SoundBufferDivisorSink m_soundBufferDivisorSink = {};
 };

@@ -6,5 +6,4 @@ vesk_object_library(vesk_mathio
     engine/framework/QelMatrix.cpp
     engine/framework/QelRotation.cpp
     engine/framework/QelMath.cpp
-    engine/framework/QelColor.cpp
-  LINK vesk_core)
+    engine/framework/QelColor.cpp)

@@ -1,8 +1,7 @@
-# Host bridge: JNI natives and host calls, the shell, frame pacing, the view
-# controller, touch and microphone lines, the logical view.
+# Host bridge: the exported natives, the shell, frame pacing, the view controller, touch and microphone
+# lines, the logical view.
 vesk_object_library(vesk_host
   SOURCES
-    engine/host/JNILib.cpp
     engine/host/JNILibNatives.cpp
     engine/host/MainActivityNatives.cpp
     engine/host/FpsCalc.cpp
@@ -11,11 +10,10 @@ vesk_object_library(vesk_host
     engine/host/GameMain.cpp
     engine/host/veskAppDelegate.cpp
     engine/host/veskViewController.cpp
-    jni/src/Classes/qelc/QelcDevice.cpp
     jni/src/Classes/qelc/QelcTouchLine.cpp
     jni/src/Classes/qelc/QelcTouchPad.cpp
     engine/framework/VeskMicrophone.cpp
     engine/framework/VeskTouchLine.cpp
     engine/framework/QelTouchPanel.cpp
     engine/framework/QelView.cpp
-  LINK vesk_core vesk_config vesk_sound JNI::JNI PkgConfig::GLESV1 Threads::Threads)
+  LINK vesk_core vesk_gl vesk_hoststate vesk_config vesk_sound JNI::JNI PkgConfig::GLESV1 Threads::Threads)

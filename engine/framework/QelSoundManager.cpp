@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "engine/host/VeskFile.h"
 #include "qelc/QelcHeap.h"
 #include "qelc/QelcLibUtil.h"
 #include "qelc/QelcSoundCore.h"
@@ -50,8 +49,10 @@ bool QelSoundBuffer::LoadData(const char* name, int /*flag*/) {
     std::string fileName = m_name;
     const size_t at = fileName.find(".m4a");
     if (at != std::string::npos) fileName.replace(at, 4, ".ogg");
+    QelSoundFileLoader loader = m_manager != nullptr ? m_manager->GetFileLoader() : nullptr;
+    if (loader == nullptr) return false;
     int len = 0;
-    void* data = vesk_try_loadFileSound(fileName.c_str(), &len);
+    void* data = loader(fileName.c_str(), &len);
     if (data == nullptr || len <= 0) {
         qelc_free(data);
         return false;

@@ -13,6 +13,11 @@ class QelcSoundPlayer;
 class QelSoundManager;
 struct AudioStreamBasicDescription;
 
+// Reads a sound file whole: a block from the engine heap that the caller frees, and its length, or null
+// (and 0). The game hands in the file layer's vesk_try_loadFileSound; the sound area does not use the
+// file layer itself.
+using QelSoundFileLoader = void* (*)(const char* name, int* len);
+
 class QelSoundBuffer {
   public:
     QelSoundBuffer() = default;
@@ -21,8 +26,9 @@ class QelSoundBuffer {
     QelSoundBuffer& operator=(const QelSoundBuffer&) = delete;
 
     void Initialize(QelSoundManager* manager);
-    // Loads the file whole; a name ending in ".m4a" is read as ".ogg" but
-    // kept as given. The flag is ignored. False when nothing was found.
+    // Loads the file whole through the manager's loader; a name ending in
+    // ".m4a" is read as ".ogg" but kept as given. The flag is ignored. False
+    // when nothing was found (or the buffer has no manager).
     bool LoadData(const char* name, int flag = 0);
     // Stops and unbinds every source of the manager playing this buffer,
     // then frees the data.
@@ -106,7 +112,7 @@ class QelSoundManager {
         kStateSuspended = 256,
     };
 
-    QelSoundManager() = default;
+    explicit QelSoundManager(QelSoundFileLoader loader) : m_loader(loader) {}
     ~QelSoundManager();
     QelSoundManager(const QelSoundManager&) = delete;
     QelSoundManager& operator=(const QelSoundManager&) = delete;
@@ -132,8 +138,10 @@ class QelSoundManager {
     QelSoundBuffer* GetBuffer(int slot) const;
     int GetPoolCounter() const { return m_poolCounter; }
     int GetState() const { return m_state; }
+    QelSoundFileLoader GetFileLoader() const { return m_loader; }
 
   private:
+    QelSoundFileLoader m_loader = nullptr;
     int m_poolCounter = -1;
     int m_channels = 0;
     int m_sourceCount = 0;

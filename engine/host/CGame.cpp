@@ -27,7 +27,12 @@ CGame::CGame() {
     m_core = new CCore();
     if (m_core != nullptr) m_core->fpsCalc.setFps(60);
     gpSoundCore = qelc_soundCreateCore();
-    gDebugSoundBufferSize = 0;
+    // The sound core starts with divisor 0; the option settings change it from then on.
+    if (m_core != nullptr) {
+        m_core->optionSettings.setSoundBufferDivisorSink([](int divisor) {
+            if (gpSoundCore != nullptr) gpSoundCore->setBufferDivisor(divisor);
+        });
+    }
 }
 
 CGame::~CGame() {
@@ -62,9 +67,11 @@ void CGame::onDestroyResource() {
             m_core->controller->viewDidUnload();
         }
         m_core->receiver.touchPanel = nullptr;
+        // dealloc finalises the application object, which may still lay out with the screen getters;
+        // they reach the view through the controller, so the view goes only after it.
+        if (m_core->controller != nullptr) m_core->controller->dealloc();
         delete m_core->view;
         m_core->view = nullptr;
-        if (m_core->controller != nullptr) m_core->controller->dealloc();
         delete m_core->controller;
         m_core->controller = nullptr;
         delete m_core->delegate;

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "engine/framework/QelSceneBase.h"
 #include "engine/framework/QelView.h"
 #include "engine/host/SystemClass.h"
 
 veskViewController* gpRootViewController = nullptr;
+QelSceneBase* m_GameMain = nullptr;
 double g_NowFrameStartDate = 0.0;
 
 namespace {
@@ -58,6 +60,11 @@ void veskViewController::drawFrame(bool paint) {
 }
 
 void veskViewController::dealloc() {
+    if (m_GameMain != nullptr) {
+        m_GameMain->Finalize();
+        delete m_GameMain;
+        m_GameMain = nullptr;
+    }
     m_view = nullptr;
     if (gpRootViewController == this) gpRootViewController = nullptr;
 }

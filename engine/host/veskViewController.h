@@ -3,6 +3,7 @@
 // frame, in three stages: before the first drawn frame, after it, and once the
 // application runs. Also the free screen getters the game lays out with.
 
+class QelSceneBase;
 class QelView;
 class veskAppDelegate;
 
@@ -22,6 +23,8 @@ class veskViewController {
     void viewWillDisappear(bool) {}
     // One logic frame (paint false) or one drawn frame (paint true).
     void drawFrame(bool paint);
+    // Finalises and deletes the application object (its Finalize may still use the screen getters, so
+    // the view must outlive this call), then lets go of the view.
     void dealloc();
 
     int getFrameStage() const { return m_frameStage; }
@@ -35,6 +38,8 @@ class veskViewController {
 };
 
 extern veskViewController* gpRootViewController;
+// The application object, owned by the controller; dealloc finalises and deletes it.
+extern QelSceneBase* m_GameMain;
 // Clock value at the start of the latest drawFrame.
 extern double g_NowFrameStartDate;
 

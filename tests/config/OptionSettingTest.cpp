@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/host/UserPreferences.h"
-#include "qelc/QelcSoundCore.h"
 #include "tools/content/formats/option_preset.h"
 
 namespace {
@@ -163,11 +162,12 @@ class OptionPreferencesTest : public ::testing::Test {
 
 TEST_F(OptionPreferencesTest, WithoutPreferencesTheCurrentSetIsThePreset) {
     VeskOptionSetting s;
-    gDebugSoundBufferSize = -1;
+    std::vector<int> told;
+    s.setSoundBufferDivisorSink([&told](int divisor) { told.push_back(divisor); });
     boot(s);
     EXPECT_TRUE(s.current == s.defaults);
     expectSameValues(s.current, record("", 2).values);
-    EXPECT_EQ(gDebugSoundBufferSize, record("", 2).values.soundBufferDivisor);
+    EXPECT_EQ(told, std::vector<int>{record("", 2).values.soundBufferDivisor});
 }
 
 TEST_F(OptionPreferencesTest, SavedValuesWinAcrossARestartAndTheRestComesFromThePreset) {
@@ -209,10 +209,13 @@ TEST_F(OptionPreferencesTest, SetToCurrentAppliesTheSoundBufferDivisor) {
     VeskOptionSetting s;
     SOptionSetting v = record("", 3).values;
     v.soundBufferDivisor = 4;
+    s.setToCurrent(v);  // nobody to tell yet
+    std::vector<int> told;
+    s.setSoundBufferDivisorSink([&told](int divisor) { told.push_back(divisor); });
+    v.soundBufferDivisor = 6;
     s.setToCurrent(v);
     EXPECT_TRUE(s.current == v);
-    EXPECT_EQ(gDebugSoundBufferSize, 4);
-    gDebugSoundBufferSize = 0;
+    EXPECT_EQ(told, std::vector<int>{6});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/framework/QelSceneBase.h"
 #include "engine/framework/QelView.h"
 #include "engine/framework/VeskMicrophone.h"
 #include "engine/framework/VeskTouchLine.h"
@@ -22,6 +23,7 @@
 #include "engine/host/JNILib.h"
 #include "engine/host/veskAppDelegate.h"
 #include "engine/host/veskViewController.h"
+#include "qelc/QelcSoundCore.h"
 #include "tests/support/TestGlContext.h"
 #include "tests/support/TestJvm.h"
 
@@ -575,6 +577,67 @@ TEST_F(ShellJvm, StartUpLoadsThePreferencesAndBuildsTheViewOnTheFirstFrame) {
     EXPECT_EQ(VeskOptionSetting::getInstance(), nullptr);
 }
 
+// What the game lays out with.
+struct Layout {
+    int drawWidth = 0;
+    int drawHeight = 0;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int baseOffsetY = -1;
+    float scaleX = 0.0f;
+    bool operator==(const Layout& o) const {
+        return drawWidth == o.drawWidth && drawHeight == o.drawHeight && screenWidth == o.screenWidth &&
+               screenHeight == o.screenHeight && baseOffsetY == o.baseOffsetY && scaleX == o.scaleX;
+    }
+};
+Layout currentLayout() {
+    return {GetDrawScreenWidth(), GetDrawScreenHeight(), GetScreenWidth(),
+            GetScreenHeight(),    GetBaseOffsetY(),      GetViewScaleX()};
+}
+
+// An application object whose Finalize lays out with the screen getters, as the game's do.
+class LayoutAtFinalize : public QelSceneBase {
+  public:
+    LayoutAtFinalize(int& finalized, Layout& seen) : m_finalized(finalized), m_seen(seen) {}
+    void Initialize() override {}
+    void Finalize() override {
+        ++m_finalized;
+        m_seen = currentLayout();
+    }
+    void Run() override {}
+    bool Paint(QelGraphics3D&) override { return true; }
+
+  private:
+    int& m_finalized;
+    Layout& m_seen;
+};
+
+TEST_F(ShellJvm, TearDownFinalizesTheApplicationWhileTheViewStillExists) {
+    boot();
+    const Layout running = currentLayout();
+    ASSERT_EQ(running.drawWidth, 320);
+    ASSERT_EQ(running.drawHeight, 480);
+    int finalized = 0;
+    Layout seen;
+    m_GameMain = new LayoutAtFinalize(finalized, seen);
+    host_->call("onDestroy", "()V");
+    EXPECT_EQ(finalized, 1);
+    EXPECT_TRUE(seen == running);
+    EXPECT_EQ(m_GameMain, nullptr);
+    EXPECT_EQ(GetDrawScreenWidth(), 0);  // nothing left to lay out with
+}
+
+TEST_F(ShellJvm, OptionSettingsSetTheSoundCoresBufferDivisor) {
+    ASSERT_NE(gpSoundCore, nullptr);
+    EXPECT_EQ(gpSoundCore->getBufferDivisor(), 0);
+    SOptionSetting v = game_->getCore()->optionSettings.current;
+    v.soundBufferDivisor = 4;
+    VeskOptionSetting::getInstance()->setToCurrent(v);
+    EXPECT_EQ(gpSoundCore->getBufferDivisor(), 4);
+    VeskOptionSetting::getInstance()->loadFromPreferences();  // no preset file: the built-in divisor 0
+    EXPECT_EQ(gpSoundCore->getBufferDivisor(), 0);
+}
+
 TEST_F(ShellJvm, TouchesWaitForADueFrameAndOneRunPerHostFrame) {
     boot();
     host_->touch(0, 0, 100, 200);
@@ -616,7 +679,7 @@ TEST_F(ShellJvm, SuspendBeforeTheFirstFrameAndSoundResume) {
 // after a suspend, active again on the frame that restores, not at tear-down.
 TEST_F(ShellJvm, DelegateFollowsTheHostLifecycle) {
     veskAppDelegate::setActive(false);  // the flag is process-wide
-    host_->suspend(true);  // before the first frame: no delegate to tell
+    host_->suspend(true);               // before the first frame: no delegate to tell
     host_->suspend(false);
     EXPECT_FALSE(veskAppDelegate::isActive());
     host_->frame(16);

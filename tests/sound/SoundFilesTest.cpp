@@ -14,6 +14,7 @@
 #include "engine/framework/QelSoundManager.h"
 #include "engine/host/JNILib.h"
 #include "engine/host/VeskDeployment.h"
+#include "engine/host/VeskFile.h"
 #include "qelc/QelcDecodeVorbis.h"
 #include "qelc/QelcSoundCoreOpenSL.h"
 #include "qelc/QelcSoundPlayerOpenSL.h"
@@ -85,7 +86,7 @@ class SoundFilesTest : public ::testing::Test {
     std::string root, res;
     std::vector<unsigned char> effect, music;
     qelc::QelcSoundCoreOpenSL core;
-    QelSoundManager manager;
+    QelSoundManager manager{&vesk_try_loadFileSound};
 };
 
 }  // namespace

@@ -34,7 +34,6 @@ class SoundManagerTest : public ::testing::TestWithParam<int> {
         slstandin_reset();
         slstandin_set_mode(SLSTANDIN_MODE_VIRTUAL);
         slstandin_set_stop_flushes(GetParam());
-        gDebugSoundBufferSize = 0;
         ASSERT_TRUE(core.initialize());
         gpSoundCore = &core;
         engineOnly = slstandin_live_objects();
@@ -51,7 +50,7 @@ class SoundManagerTest : public ::testing::TestWithParam<int> {
     }
 
     qelc::QelcSoundCoreOpenSL core;
-    QelSoundManager manager;
+    QelSoundManager manager{&soundtest::loadSoundFile};
     SLuint32 engineOnly = 0;
     SLuint32 withPlayers = 0;
 };

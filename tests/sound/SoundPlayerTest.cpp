@@ -51,7 +51,6 @@ class SoundPlayerTest : public ::testing::Test {
     void SetUp() override {
         slstandin_reset();
         slstandin_set_mode(SLSTANDIN_MODE_VIRTUAL);
-        gDebugSoundBufferSize = 0;
         ASSERT_TRUE(core.initialize());
         baseline = slstandin_live_objects();
         stereo = soundtest::readFile("stereo_44100_3_9s.ogg");
@@ -64,7 +63,6 @@ class SoundPlayerTest : public ::testing::Test {
     void TearDown() override {
         core.finalize();
         EXPECT_EQ(slstandin_live_objects(), 0u);
-        gDebugSoundBufferSize = 0;
         slstandin_clear_failures();
     }
     QelcSoundPlayerOpenSL* make() { return static_cast<QelcSoundPlayerOpenSL*>(core.createPlayer()); }
@@ -127,7 +125,7 @@ TEST_F(SoundPlayerTest, VolumeIsSetOnceForARepeatedValue) {
 }
 
 TEST_F(SoundPlayerTest, FormatSizesAndTotalLength) {
-    gDebugSoundBufferSize = 4;
+    core.setBufferDivisor(4);
     QelcSoundPlayerOpenSL* p = make();
     ASSERT_TRUE(bind(p, stereo, true));
     // 44100 bytes rounded up to whole pairs of frames, so that every chunk
@@ -146,7 +144,7 @@ TEST_F(SoundPlayerTest, FormatSizesAndTotalLength) {
     EXPECT_EQ(p->getState(), QelcSoundPlayer::kStateStopped);
 
     std::vector<unsigned char> mono = soundtest::readFile("mono_22050_1s.ogg");
-    gDebugSoundBufferSize = 0;
+    core.setBufferDivisor(0);
     ASSERT_TRUE(bind(p, mono, false));
     EXPECT_EQ(p->getChunkBytes(), 22050);
     ASSERT_EQ(slstandin_pcm_format(p->getPlayerObject(), &f), 1);
@@ -427,7 +425,7 @@ TEST_F(SoundPlayerTest, CoreRefusesToStartWithoutAnEngine) {
 
 TEST_F(SoundPlayerTest, RenderThreadCallsRaceTheCallbacksSafely) {
     QelcSoundPlayerOpenSL* p = make();
-    gDebugSoundBufferSize = 50;  // 10 ms chunks: many callbacks
+    core.setBufferDivisor(50);  // 10 ms chunks: many callbacks
     ASSERT_TRUE(bind(p, loop, true));
     p->setLoop(true);
     ASSERT_TRUE(p->play());

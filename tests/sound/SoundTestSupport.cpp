@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/host/VeskFile.h"
 #include "qelc/QelcDecodeVorbis.h"
 #include "qelc/QelcHeap.h"
 
@@ -34,14 +33,11 @@ void clearRequestedSoundNames() {
     names().clear();
 }
 
-}  // namespace soundtest
-
-// The sound lookup of the file layer, reduced to the working directory.
-void* vesk_try_loadFileSound(const char* name, int* len) {
+void* loadSoundFile(const char* name, int* len) {
     if (len != nullptr) *len = 0;
     if (name == nullptr) return nullptr;
-    soundtest::names().push_back(name);
-    const std::vector<unsigned char> data = soundtest::readFile(name);
+    names().push_back(name);
+    const std::vector<unsigned char> data = readFile(name);
     if (data.empty()) return nullptr;
     void* block = qelc_malloc(data.size(), "test");
     if (block == nullptr) return nullptr;
@@ -49,3 +45,5 @@ void* vesk_try_loadFileSound(const char* name, int* len) {
     if (len != nullptr) *len = static_cast<int>(data.size());
     return block;
 }
+
+}  // namespace soundtest

@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the sound tests: fixture files, a reference decode, and a
-// sound-file loader that serves the test's working directory and records
-// every name it was asked for.
+// sound-file loader for the sound manager that serves the test's working
+// directory and records every name it was asked for.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,8 +9,7 @@
 
 namespace soundtest {
 
-// The whole file, or nothing when it cannot be read. Inline, so that tests
-// using the real sound loader can have it without this file's loader.
+// The whole file, or nothing when it cannot be read.
 inline std::vector<unsigned char> readFile(const std::string& path) {
     std::vector<unsigned char> data;
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -24,7 +23,9 @@ inline std::vector<unsigned char> readFile(const std::string& path) {
 // The whole PCM of an Ogg Vorbis buffer through the library's decoder.
 std::vector<unsigned char> decodeAll(const std::vector<unsigned char>& ogg);
 
-// Names asked of vesk_try_loadFileSound since the last clear.
+// The sound lookup of the file layer, reduced to the working directory.
+void* loadSoundFile(const char* name, int* len);
+// Names asked of loadSoundFile since the last clear.
 const std::vector<std::string>& requestedSoundNames();
 void clearRequestedSoundNames();
 

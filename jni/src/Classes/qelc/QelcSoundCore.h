@@ -17,6 +17,14 @@ class QelcSoundCore {
     virtual void onResume() = 0;
     virtual bool initialize() = 0;
     virtual void finalize() = 0;
+
+    // Divisor of the streaming buffer size, from the option settings (render thread); 0 = half a second
+    // per chunk. Players made from now on use it.
+    void setBufferDivisor(int divisor) { m_bufferDivisor = divisor; }
+    int getBufferDivisor() const { return m_bufferDivisor; }
+
+  private:
+    int m_bufferDivisor = 0;
 };
 
 class QelcSoundPlayer {
@@ -59,5 +67,3 @@ qelc::QelcSoundCore* qelc_soundCreateCore();
 
 // The process-wide sound core, set by the application shell.
 extern qelc::QelcSoundCore* gpSoundCore;
-// Divisor of the streaming buffer size (option settings); 0 = half a second per chunk.
-extern int gDebugSoundBufferSize;

@@ -5,7 +5,6 @@
 #include "qelc/QelcSoundPlayerOpenSL.h"
 
 qelc::QelcSoundCore* gpSoundCore = nullptr;
-int gDebugSoundBufferSize = 0;
 
 qelc::QelcSoundCore* qelc_soundCreateCore() {
     qelc::QelcSoundCoreOpenSL* core = new (std::nothrow) qelc::QelcSoundCoreOpenSL();

@@ -125,7 +125,7 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     m_totalSamples = totalSamples;
     m_totalBytes = totalBytes;
     m_bufferCount = kQueueBuffers;
-    const int bufferBytes = bufferBytesFor(m_rate, m_channels, gDebugSoundBufferSize);
+    const int bufferBytes = bufferBytesFor(m_rate, m_channels, m_core->getBufferDivisor());
     m_chunkBytes = bufferBytes / 2;
     m_next = 0;
 
