@@ -130,6 +130,7 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     m_next = 0;
     m_enqueued = 0;
     m_fillTimeline = 0;
+    m_resumeFrame = -1;
 
     const size_t blockBytes = stream ? static_cast<size_t>(bufferBytes) : static_cast<size_t>(totalBytes);
     m_pcm = static_cast<unsigned char*>(qelc_mallocHeap(0, blockBytes, "sound"));
@@ -275,6 +276,7 @@ void QelcSoundPlayerOpenSL::unsetResource() {
     m_streaming = 0;
     m_enqueued = 0;
     m_fillTimeline = 0;
+    m_resumeFrame = -1;
     if (m_decoder != nullptr) {
         m_decoder->close();
         delete m_decoder;
@@ -348,14 +350,19 @@ void QelcSoundPlayerOpenSL::rewindToStopPoint(int dropped) {
     if (hit == nullptr) return;
     const int64_t into = at > hit->timeline ? at - hit->timeline : 0;
     // A streamed chunk of a looping sound may run on past the end from frame 0.
-    const int64_t frame = (hit->frame + into) % m_totalSamples;
+    m_resumeFrame = (hit->frame + into) % m_totalSamples;
     m_fillTimeline = hit->timeline + into;
+}
+
+void QelcSoundPlayerOpenSL::moveToResumeFrame() {
+    if (m_resumeFrame < 0) return;
     if (m_streaming != 0) {
         m_next = 0;
-        m_decoder->seek(static_cast<long>(frame), 0);
+        m_decoder->seek(static_cast<long>(m_resumeFrame), 0);
     } else {
-        m_next = static_cast<int>(frame * frameBytes());
+        m_next = static_cast<int>(m_resumeFrame * frameBytes());
     }
+    m_resumeFrame = -1;
 }
 
 double QelcSoundPlayerOpenSL::slPositionSec(Caller caller) {
@@ -407,6 +414,7 @@ bool QelcSoundPlayerOpenSL::setPositionFromSec(float sec) {
     if (!(frames > 0.0)) frames = 0.0;
     if (frames > static_cast<double>(m_totalSamples)) frames = static_cast<double>(m_totalSamples);
     const int64_t frame = static_cast<int64_t>(frames);
+    m_resumeFrame = -1;
     if (m_streaming != 0) {
         m_next = 0;
         m_decoder->seek(static_cast<long>(frame), 0);
@@ -481,6 +489,7 @@ float QelcSoundPlayerOpenSL::getTotalSec() {
 
 bool QelcSoundPlayerOpenSL::fillSoundBuffer(bool all, Caller caller) {
     if (m_decoder == nullptr || m_queue == nullptr || m_pcm == nullptr) return false;
+    moveToResumeFrame();
     const int queued = queuedCount(caller);
     if (queued < 0) return false;
     if (queued >= kQueueBuffers) return true;

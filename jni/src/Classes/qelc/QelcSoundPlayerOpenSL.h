@@ -102,8 +102,10 @@ class QelcSoundPlayerOpenSL : public QelcSoundPlayer {
     // Under m_mutex: buffers in the queue, or -1 when the queue cannot say.
     int queuedCount(Caller caller);
     // Under m_mutex, after the platform dropped the `dropped` chunks queued
-    // last: reading goes on from where the stop left the sound.
+    // last: the next fill goes on from where the stop left the sound.
     void rewindToStopPoint(int dropped);
+    // Under m_mutex: moves the read point to m_resumeFrame when one is set.
+    void moveToResumeFrame();
     // The OpenSL ES position in seconds; 0 while stopped.
     double slPositionSec(Caller caller);
     void record(SLresult result, Caller caller = Caller::kRender);
@@ -140,6 +142,10 @@ class QelcSoundPlayerOpenSL : public QelcSoundPlayer {
     QueuedChunk m_chunks[kQueueBuffers];
     uint32_t m_enqueued = 0;
     int64_t m_fillTimeline = 0;
+    // Sample frame the next fill reads from after a stop dropped the queue
+    // (-1: the read point stands); kept until then so that a stop costs no
+    // decoding.
+    int64_t m_resumeFrame = -1;
     // The first failure of the render thread since a binding began.
     SLresult m_firstFailure = SL_RESULT_SUCCESS;
 };
