@@ -242,11 +242,14 @@ TEST_P(SoundPlayerModes, SeekOutsideTheSoundIsClamped) {
     std::vector<unsigned char> got = captured(p);
     ASSERT_GE(got.size(), 4000u);
     EXPECT_EQ(0, std::memcmp(got.data(), ref.data(), got.size()));
+    // The position counts from where the sound really went on.
+    EXPECT_NEAR(p->getPositionFromSec(), 0.1, 0.0011);
 
     ASSERT_TRUE(p->setPositionFromSec(1000.0f));
     ASSERT_EQ(slstandin_advance_ms(100), 0);
     EXPECT_EQ(p->getState(), QelcSoundPlayer::kStateStopped);
     EXPECT_EQ(captured(p).size(), got.size());
+    EXPECT_NEAR(p->getPositionFromSec(), 3.9, 0.0011);
     EXPECT_TRUE(p->setPositionFromSec(NAN));
 }
 
