@@ -1,6 +1,7 @@
 // Whole decoding of a 60-second 44.1 kHz stereo file through QelcDecodeVorbis
-// against oggdec on the same file (both in CPU seconds), and one streaming
-// refill (half a second of PCM) against the 500 ms it covers.
+// against oggdec on the same file (both in CPU seconds), one streaming
+// refill (half a second of PCM) against the 500 ms it covers, and the resume
+// of a stream after a stop that dropped its queue.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -10,7 +11,10 @@
 
 #include <vector>
 
+#include <opensles_standin.h>
+
 #include "qelc/QelcDecodeVorbis.h"
+#include "qelc/QelcSoundCoreOpenSL.h"
 #include "tests/sound/SoundTestSupport.h"
 
 extern char** environ;
@@ -97,5 +101,39 @@ void BM_StreamRefillHalfSecond(benchmark::State& state) {
     state.counters["share_of_500ms"] = total / (0.5 * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_StreamRefillHalfSecond)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// A streamed minute of music stopped and played again on a platform that
+// drops the queue on STOPPED: the play seeks the decoder back to the stop
+// point and decodes the two queue buffers anew.
+void BM_StreamResumeAfterDroppedQueue(benchmark::State& state) {
+    std::vector<unsigned char> ogg = sixtySeconds();
+    slstandin_reset();
+    slstandin_set_stop_flushes(1);
+    slstandin_record_players(0);
+    qelc::QelcSoundCoreOpenSL core;
+    qelc::QelcSoundPlayer* player = core.initialize() ? core.createPlayer() : nullptr;
+    if (ogg.empty() || player == nullptr ||
+        !player->setResource(ogg.data(), static_cast<int>(ogg.size()), true) ||
+        !player->setPositionFromSec(20.0f) || !player->play()) {
+        state.SkipWithError("player not ready");
+        return;
+    }
+    for (auto _ : state) {
+        // Somewhere new inside a chunk each time, so no two resumes seek alike.
+        slstandin_advance_ms(130);
+        const double start = cpuSeconds();
+        player->stop();
+        benchmark::DoNotOptimize(player->play());
+        state.SetIterationTime(cpuSeconds() - start);
+        if (player->getPositionFromSec() > 55.0) {
+            state.PauseTiming();
+            player->setPositionFromSec(20.0f);
+            state.ResumeTiming();
+        }
+    }
+    core.finalize();
+    slstandin_reset();
+}
+BENCHMARK(BM_StreamResumeAfterDroppedQueue)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "qelc/QelcSoundCoreOpenSL.h"
@@ -153,12 +155,21 @@ TEST_F(SoundPlayerTest, FormatSizesAndTotalLength) {
     EXPECT_EQ(slstandin_live_objects(), baseline + 2);  // the first binding is gone
 }
 
-class SoundPlayerModes : public SoundPlayerTest, public ::testing::WithParamInterface<bool> {};
+// Whole PCM and streamed, each with the platform's STOPPED keeping and
+// dropping the queued buffers.
+class SoundPlayerModes : public SoundPlayerTest, public ::testing::WithParamInterface<std::tuple<bool, int>> {
+  protected:
+    void SetUp() override {
+        SoundPlayerTest::SetUp();
+        slstandin_set_stop_flushes(std::get<1>(GetParam()));
+    }
+    static bool streamed() { return std::get<0>(GetParam()); }
+};
 
 TEST_P(SoundPlayerModes, PlaysTheDecodedPcmAndStopsAtTheEnd) {
     const std::vector<unsigned char> ref = soundtest::decodeAll(stereo);
     QelcSoundPlayerOpenSL* p = make();
-    ASSERT_TRUE(bind(p, stereo, GetParam()));
+    ASSERT_TRUE(bind(p, stereo, streamed()));
     ASSERT_TRUE(p->play());
     EXPECT_EQ(p->getState(), QelcSoundPlayer::kStatePlaying);
     ASSERT_EQ(slstandin_advance_ms(2000), 0);
@@ -175,7 +186,7 @@ TEST_P(SoundPlayerModes, LoopingContinuesFromSampleZeroWithoutAGap) {
     const std::vector<unsigned char> ref = soundtest::decodeAll(loop);
     ASSERT_EQ(ref.size(), 57330u * 4);
     QelcSoundPlayerOpenSL* p = make();
-    ASSERT_TRUE(bind(p, loop, GetParam()));
+    ASSERT_TRUE(bind(p, loop, streamed()));
     p->setLoop(true);
     ASSERT_TRUE(p->play());
     ASSERT_EQ(slstandin_advance_ms(3000), 0);  // 1.3 s twice and a bit
@@ -192,7 +203,7 @@ TEST_P(SoundPlayerModes, ASoundOfOneChunkLoopsWhenTheFlagComesAfterBinding) {
     const std::vector<unsigned char> ref = soundtest::decodeAll(effect);
     ASSERT_EQ(ref.size(), 88200u);  // exactly one chunk
     QelcSoundPlayerOpenSL* p = make();
-    ASSERT_TRUE(bind(p, effect, GetParam()));
+    ASSERT_TRUE(bind(p, effect, streamed()));
     p->setLoop(true);
     ASSERT_TRUE(p->play());
     ASSERT_EQ(slstandin_advance_ms(1200), 0);
@@ -208,7 +219,7 @@ TEST_P(SoundPlayerModes, ASoundOfOneChunkLoopsWhenTheFlagComesAfterBinding) {
 TEST_P(SoundPlayerModes, PlayAfterASeekStartsAtThatSample) {
     const std::vector<unsigned char> ref = soundtest::decodeAll(stereo);
     QelcSoundPlayerOpenSL* p = make();
-    ASSERT_TRUE(bind(p, stereo, GetParam()));
+    ASSERT_TRUE(bind(p, stereo, streamed()));
     ASSERT_TRUE(p->setPositionFromSec(1.0f));
     ASSERT_TRUE(p->play());
     ASSERT_EQ(slstandin_advance_ms(100), 0);
@@ -221,7 +232,7 @@ TEST_P(SoundPlayerModes, PlayAfterASeekStartsAtThatSample) {
 TEST_P(SoundPlayerModes, SeekOutsideTheSoundIsClamped) {
     const std::vector<unsigned char> ref = soundtest::decodeAll(stereo);
     QelcSoundPlayerOpenSL* p = make();
-    ASSERT_TRUE(bind(p, stereo, GetParam()));
+    ASSERT_TRUE(bind(p, stereo, streamed()));
     ASSERT_TRUE(p->setPositionFromSec(-3.0f));
     EXPECT_EQ(p->getPositionFromSec(), 0.0);
     ASSERT_TRUE(p->play());
@@ -229,17 +240,98 @@ TEST_P(SoundPlayerModes, SeekOutsideTheSoundIsClamped) {
     std::vector<unsigned char> got = captured(p);
     ASSERT_GE(got.size(), 4000u);
     EXPECT_EQ(0, std::memcmp(got.data(), ref.data(), got.size()));
+    // The position counts from where the sound really went on.
+    EXPECT_NEAR(p->getPositionFromSec(), 0.1, 0.0011);
 
     ASSERT_TRUE(p->setPositionFromSec(1000.0f));
     ASSERT_EQ(slstandin_advance_ms(100), 0);
     EXPECT_EQ(p->getState(), QelcSoundPlayer::kStateStopped);
     EXPECT_EQ(captured(p).size(), got.size());
+    EXPECT_NEAR(p->getPositionFromSec(), 3.9, 0.0011);
     EXPECT_TRUE(p->setPositionFromSec(NAN));
 }
 
-INSTANTIATE_TEST_SUITE_P(WholeAndStreamed, SoundPlayerModes, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& i) {
-                             return i.param ? "Streamed" : "Whole";
+TEST_P(SoundPlayerModes, StopThenPlayGoesOnFromTheStopPoint) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char>* ogg;
+        bool loop;
+        // Milliseconds played before each stop; 44.1 frames a millisecond,
+        // so stops on whole 10 ms fall on whole frames.
+        std::vector<uint32_t> stops;
+        uint32_t playOn;
+    };
+    const Case cases[] = {
+        {"within chunks", &stereo, false, {1230, 2710}, 3000},
+        {"right after a chunk ended", &stereo, false, {500, 1000}, 3000},
+        {"looping, in the second pass", &loop, true, {1870, 2320}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<unsigned char> ref = soundtest::decodeAll(*c.ogg);
+        QelcSoundPlayerOpenSL* p = make();
+        ASSERT_TRUE(bind(p, *c.ogg, streamed()));
+        p->setLoop(c.loop);
+        ASSERT_TRUE(p->play());
+        uint32_t played = 0;
+        for (uint32_t stopAt : c.stops) {
+            ASSERT_EQ(slstandin_advance_ms(stopAt - played), 0);
+            played = stopAt;
+            p->stop();
+            EXPECT_NEAR(p->getPositionFromSec(), played / 1000.0, 0.0011);
+            ASSERT_EQ(slstandin_advance_ms(300), 0);
+            ASSERT_TRUE(p->play());
+        }
+        ASSERT_EQ(slstandin_advance_ms(c.playOn), 0);
+        played += c.playOn;
+        // What the platform played is the sound as if it had never stopped.
+        const std::vector<unsigned char> got = captured(p);
+        std::vector<unsigned char> expected;
+        if (c.loop) {
+            while (expected.size() < static_cast<size_t>(played) * 441 / 10 * 4)
+                expected.insert(expected.end(), ref.begin(), ref.end());
+            expected.resize(static_cast<size_t>(played) * 441 / 10 * 4);
+            EXPECT_EQ(p->getState(), QelcSoundPlayer::kStatePlaying);
+        } else {
+            expected = ref;
+            EXPECT_EQ(p->getState(), QelcSoundPlayer::kStateStopped);
+            // Played to its end, it has nothing left to play.
+            ASSERT_TRUE(p->play());
+            ASSERT_EQ(slstandin_advance_ms(500), 0);
+            EXPECT_EQ(captured(p).size(), got.size());
+        }
+        ASSERT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+        core.destroyPlayer(p);
+    }
+}
+
+TEST_P(SoundPlayerModes, SeekWhilePlayingGoesOnFromTheTargetWithCallsAPhoneTakes) {
+    const std::vector<unsigned char> ref = soundtest::decodeAll(stereo);
+    QelcSoundPlayerOpenSL* p = make();
+    ASSERT_TRUE(bind(p, stereo, streamed()));
+    ASSERT_TRUE(p->play());
+    ASSERT_EQ(slstandin_advance_ms(400), 0);
+    const SLuint32 registrations = slstandin_call_count("BufferQueue.RegisterCallback");
+    EXPECT_FALSE(core.getError());
+    ASSERT_TRUE(p->setPositionFromSec(2.0f));
+    EXPECT_FALSE(core.getError());
+    // A phone refuses the callback's registration while the player plays.
+    EXPECT_EQ(slstandin_call_count("BufferQueue.RegisterCallback"), registrations);
+    ASSERT_EQ(slstandin_advance_ms(1000), 0);
+    EXPECT_NEAR(p->getPositionFromSec(), 3.0, 0.0011);
+    const std::vector<unsigned char> got = captured(p);
+    const size_t ms400 = 17640 * 4;
+    ASSERT_EQ(got.size(), ms400 + 44100 * 4);
+    EXPECT_EQ(0, std::memcmp(got.data(), ref.data(), ms400));
+    EXPECT_EQ(0, std::memcmp(got.data() + ms400, ref.data() + 88200 * 4, 44100 * 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeAndStreamed, SoundPlayerModes,
+                         ::testing::Combine(::testing::Bool(), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, int>>& i) {
+                             return std::string(std::get<0>(i.param) ? "Streamed" : "Whole") +
+                                    (std::get<1>(i.param) ? "Flushing" : "Keeping");
                          });
 
 class SoundPlayerStops : public SoundPlayerTest, public ::testing::WithParamInterface<int> {
@@ -404,6 +496,36 @@ TEST_F(SoundPlayerTest, FailuresOfTheAudioSystemReleaseEverything) {
     ASSERT_EQ(slstandin_fail_next("SetPlayState", 1, SL_RESULT_RESOURCE_LOST), 0);
     EXPECT_FALSE(p->play());
     EXPECT_TRUE(core.getError());
+}
+
+TEST_F(SoundPlayerTest, PlayResultsStayApartFromAnotherPlayersRefills) {
+    gDebugSoundBufferSize = 50;  // 10 ms chunks: a refill every 10 ms
+    QelcSoundPlayerOpenSL* music = make();
+    ASSERT_TRUE(bind(music, loop, true));
+    music->setLoop(true);
+    ASSERT_TRUE(music->play());
+    gDebugSoundBufferSize = 0;
+    QelcSoundPlayerOpenSL* effect = make();
+    ASSERT_TRUE(bind(effect, stereo, false));
+    core.getError();
+
+    // The refills between a failed play() and the read keep the failure.
+    ASSERT_EQ(slstandin_fail_next("Play.SetPlayState", 1, SL_RESULT_RESOURCE_LOST), 0);
+    EXPECT_FALSE(effect->play());
+    SLuint32 enqueued = slstandin_call_count("Enqueue");
+    ASSERT_EQ(slstandin_advance_ms(100), 0);
+    EXPECT_GE(slstandin_call_count("Enqueue"), enqueued + 9);
+    EXPECT_TRUE(core.getError());
+
+    // Nor does a failed refill make a good play() look broken.
+    ASSERT_TRUE(effect->play());
+    ASSERT_EQ(slstandin_fail_next("Enqueue", 1, SL_RESULT_BUFFER_INSUFFICIENT), 0);
+    enqueued = slstandin_call_count("Enqueue");
+    ASSERT_EQ(slstandin_advance_ms(100), 0);
+    EXPECT_GE(slstandin_call_count("Enqueue"), enqueued + 9);
+    EXPECT_FALSE(core.getError());
+    EXPECT_EQ(music->getState(), QelcSoundPlayer::kStatePlaying);
+    EXPECT_EQ(effect->getState(), QelcSoundPlayer::kStatePlaying);
 }
 
 TEST_F(SoundPlayerTest, CoreRefusesToStartWithoutAnEngine) {

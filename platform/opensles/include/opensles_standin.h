@@ -22,6 +22,9 @@
  * that, the raw bytes each audio player consumed are recorded per player
  * (slstandin_captured_*), unless switched off with slstandin_record_players().
  *
+ * As on a phone, the buffer queue's RegisterCallback is refused with
+ * SL_RESULT_PRECONDITIONS_VIOLATED unless the player is STOPPED.
+ *
  * Players with a URI source (file players) make no sound and deliver no play
  * events; their position follows the clock while they are PLAYING and moves
  * with Seek SetPosition.
@@ -48,7 +51,7 @@ extern "C" {
 #define SLSTANDIN_MODE_REALTIME 1
 
 /* Back to the defaults: virtual clock at 0, no failure injected, call counts
- * and recorded PCM cleared, players recorded, STOPPED flushes the queue,
+ * and recorded PCM cleared, players recorded, STOPPED keeps the queue,
  * capture closed (and kept). Live objects are kept. Returns 0, or -1 on the
  * callback thread. */
 SL_API int slstandin_reset(void);
@@ -65,8 +68,9 @@ SL_API int slstandin_advance_ms(SLuint32 ms);
 /* Milliseconds the clock has advanced since the last reset (both modes). */
 SL_API uint64_t slstandin_now_ms(void);
 
-/* Whether setting SL_PLAYSTATE_STOPPED drops the buffers still queued (1, the
- * default) or keeps them to play on at the next PLAYING (0). */
+/* Whether setting SL_PLAYSTATE_STOPPED drops the buffers still queued (1) or
+ * keeps them, as a phone does, to play on at the next PLAYING (0, the
+ * default). */
 SL_API void slstandin_set_stop_flushes(int flushes);
 
 /* WAV capture: every player's output mixed at its volume level (players of

@@ -268,6 +268,8 @@ SLresult bqRegisterCallback(SLAndroidSimpleBufferQueueItf self, slAndroidSimpleB
     SlObject* o = nullptr;
     SLresult r = s.enter(self, "BufferQueue.RegisterCallback", &o);
     if (r != SL_RESULT_SUCCESS) return r;
+    // As on a phone: the callback changes only while the player is stopped.
+    if (o->playState != SL_PLAYSTATE_STOPPED) return SL_RESULT_PRECONDITIONS_VIOLATED;
     o->bqCallback = callback;
     o->bqContext = pContext;
     return SL_RESULT_SUCCESS;

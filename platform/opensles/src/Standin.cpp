@@ -339,7 +339,7 @@ int Standin::reset() {
     std::lock_guard<std::mutex> lock(mu_);
     mode_ = 0;
     nowMs_ = 0;
-    stopFlushes_ = true;
+    stopFlushes_ = false;
     injections_.clear();
     calls_.clear();
     staleCalls_ = 0;

@@ -174,7 +174,7 @@ class Standin {
     bool realtimeStop_ = false;
     std::thread realtimeThread_;
     uint64_t nowMs_ = 0;
-    bool stopFlushes_ = true;
+    bool stopFlushes_ = false;
 
     std::map<std::string, Injection> injections_;
     std::map<std::string, uint32_t> calls_;

@@ -87,7 +87,9 @@ void QelcSoundCoreOpenSL::destroyPlayer(QelcSoundPlayer* player) {
 }
 
 bool QelcSoundCoreOpenSL::getError() {
-    return m_result.exchange(0, std::memory_order_relaxed) != 0;
+    const bool failed = m_result != 0;
+    m_result = 0;
+    return failed;
 }
 
 void QelcSoundCoreOpenSL::onSuspend() {

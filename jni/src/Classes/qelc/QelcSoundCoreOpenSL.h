@@ -2,7 +2,6 @@
 // The OpenSL ES sound core: the engine object and every player made from it.
 #include <SLES/OpenSLES.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "qelc/QelcChain.h"
@@ -12,6 +11,8 @@ namespace qelc {
 
 class QelcSoundPlayerOpenSL;
 
+// Threads: render thread only (the player chain, the running flag and the
+// error word); the players' callbacks never reach the core.
 class QelcSoundCoreOpenSL : public QelcSoundCore {
   public:
     using CPlayer = QelcSoundPlayerOpenSL;
@@ -34,15 +35,16 @@ class QelcSoundCoreOpenSL : public QelcSoundCore {
     bool isSuspended() const { return isInitialized() && m_running == 0; }
     bool canResume() const { return isInitialized() && m_running == 0; }
     bool canSuspend() const { return isInitialized() && m_running != 0; }
-    // Players record every OpenSL ES result here, also from the callback thread.
-    void setError(SLresult code) { m_result.store(static_cast<int32_t>(code), std::memory_order_relaxed); }
+    // Players record the result of every OpenSL ES call made on the render
+    // thread here; the callback thread's results are kept out.
+    void setError(SLresult code) { m_result = static_cast<int32_t>(code); }
     SLEngineItf getEngine() const { return m_engine; }
 
   private:
     SLObjectItf m_engineObject = nullptr;
     SLEngineItf m_engine = nullptr;
     uint8_t m_running = 0;
-    std::atomic<int32_t> m_result{0};
+    int32_t m_result = 0;
     CChainHead<CPlayer> m_players;
 };
 

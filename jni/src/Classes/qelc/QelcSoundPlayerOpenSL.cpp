@@ -56,12 +56,12 @@ void QelcSoundPlayerOpenSL::finalize() {
     m_mutex.release();
 }
 
-void QelcSoundPlayerOpenSL::record(SLresult result) {
+void QelcSoundPlayerOpenSL::record(SLresult result, Caller caller) {
+    // A refill on the callback thread has no caller to report to; a broken
+    // player shows at the render thread's next call.
+    if (caller != Caller::kRender) return;
     if (m_core != nullptr) m_core->setError(result);
-    if (result != SL_RESULT_SUCCESS) {
-        SLresult none = SL_RESULT_SUCCESS;
-        m_firstFailure.compare_exchange_strong(none, result, std::memory_order_relaxed);
-    }
+    if (result != SL_RESULT_SUCCESS && m_firstFailure == SL_RESULT_SUCCESS) m_firstFailure = result;
 }
 
 void QelcSoundPlayerOpenSL::onSuspend() {
@@ -128,6 +128,9 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     const int bufferBytes = bufferBytesFor(m_rate, m_channels, m_core->getBufferDivisor());
     m_chunkBytes = bufferBytes / 2;
     m_next = 0;
+    m_enqueued = 0;
+    m_fillTimeline = 0;
+    m_resumeFrame = -1;
 
     const size_t blockBytes = stream ? static_cast<size_t>(bufferBytes) : static_cast<size_t>(totalBytes);
     m_pcm = static_cast<unsigned char*>(qelc_mallocHeap(0, blockBytes, "sound"));
@@ -137,7 +140,7 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
     }
     if (!stream) m_decoder->read(m_pcm, static_cast<int>(totalBytes), false);
 
-    m_firstFailure.store(SL_RESULT_SUCCESS, std::memory_order_relaxed);
+    m_firstFailure = SL_RESULT_SUCCESS;
 
     SLEngineItf engine = m_core->getEngine();
     SLDataLocator_AndroidSimpleBufferQueue locator;
@@ -165,13 +168,15 @@ bool QelcSoundPlayerOpenSL::setResource(void* data, int size, void* subData, int
         succeeded((*m_volumeItf)->SetVolumeLevel(m_volumeItf, millibelFor(m_volume)));
     if (ok) {
         ScopedLock lock(m_mutex);
-        ok = fillSoundBuffer(true);
+        ok = fillSoundBuffer(true, Caller::kRender);
+        // Registered once, while the new player is stopped (the only state in
+        // which a phone accepts it); clearing the queue keeps it.
         if (ok) ok = succeeded((*m_queue)->RegisterCallback(m_queue, bufferQueueCallback, this));
     }
     if (!ok) {
         unsetResource();
         // The tear-down's own results must not hide why the binding failed.
-        const SLresult failure = m_firstFailure.load(std::memory_order_relaxed);
+        const SLresult failure = m_firstFailure;
         if (failure != SL_RESULT_SUCCESS) record(failure);
         return false;
     }
@@ -208,7 +213,7 @@ bool QelcSoundPlayerOpenSL::setResourceFilename(const char* path) {
     unsetResource();
     if (path == nullptr || m_core == nullptr || m_core->getEngine() == nullptr) return false;
     SLEngineItf engine = m_core->getEngine();
-    m_firstFailure.store(SL_RESULT_SUCCESS, std::memory_order_relaxed);
+    m_firstFailure = SL_RESULT_SUCCESS;
     SLDataLocator_URI locator;
     locator.locatorType = SL_DATALOCATOR_URI;
     locator.URI = reinterpret_cast<SLchar*>(const_cast<char*>(path));
@@ -227,7 +232,7 @@ bool QelcSoundPlayerOpenSL::setResourceFilename(const char* path) {
               succeeded((*m_play)->SetCallbackEventsMask(m_play, SL_PLAYEVENT_HEADATEND));
     if (!ok) {
         unsetResource();
-        const SLresult failure = m_firstFailure.load(std::memory_order_relaxed);
+        const SLresult failure = m_firstFailure;
         if (failure != SL_RESULT_SUCCESS) record(failure);
         return false;
     }
@@ -269,6 +274,9 @@ void QelcSoundPlayerOpenSL::unsetResource() {
     m_positionSub = 0.0;
     m_volume = 0.0f;
     m_streaming = 0;
+    m_enqueued = 0;
+    m_fillTimeline = 0;
+    m_resumeFrame = -1;
     if (m_decoder != nullptr) {
         m_decoder->close();
         delete m_decoder;
@@ -283,42 +291,89 @@ bool QelcSoundPlayerOpenSL::play() {
     if (m_play == nullptr) return false;
     // A stop may have dropped the queued buffers; top the queue up again so
     // that the player has something to play from where it stands.
-    if (m_decoder != nullptr) fillSoundBuffer(true);
+    if (m_decoder != nullptr) fillSoundBuffer(true, Caller::kRender);
     const SLresult r =
         (*m_play)->SetPlayState(m_play, m_suspended != 0 ? SL_PLAYSTATE_PAUSED : SL_PLAYSTATE_PLAYING);
     record(r);
     if (r != SL_RESULT_SUCCESS) return false;
-    stopIfDrained();
+    stopIfDrained(Caller::kRender);
     return true;
 }
 
-void QelcSoundPlayerOpenSL::stopIfDrained() {
-    if (m_queue == nullptr) return;
+int QelcSoundPlayerOpenSL::queuedCount(Caller caller) {
+    if (m_queue == nullptr) return 0;
     SLAndroidSimpleBufferQueueState state;
     state.count = 0;
     state.index = 0;
     const SLresult r = (*m_queue)->GetState(m_queue, &state);
-    record(r);
+    record(r, caller);
+    return r == SL_RESULT_SUCCESS ? static_cast<int>(state.count) : -1;
+}
+
+void QelcSoundPlayerOpenSL::stopIfDrained(Caller caller) {
     // Nothing queued means no callback will come to end the play.
-    if (r == SL_RESULT_SUCCESS && state.count == 0) stop();
+    if (m_queue != nullptr && queuedCount(caller) == 0) stopAs(caller);
 }
 
 void QelcSoundPlayerOpenSL::stop() {
-    ScopedLock lock(m_mutex);
-    if (m_play == nullptr) return;
-    m_positionBase += slPositionSec();
-    record((*m_play)->SetPlayState(m_play, SL_PLAYSTATE_STOPPED));
+    stopAs(Caller::kRender);
 }
 
-double QelcSoundPlayerOpenSL::slPositionSec() {
+void QelcSoundPlayerOpenSL::stopAs(Caller caller) {
+    ScopedLock lock(m_mutex);
+    if (m_play == nullptr) return;
+    const int queued = m_decoder != nullptr ? queuedCount(caller) : 0;
+    m_positionBase += slPositionSec(caller);
+    const SLresult r = (*m_play)->SetPlayState(m_play, SL_PLAYSTATE_STOPPED);
+    record(r, caller);
+    // Some platforms drop the queued buffers on STOPPED; the next play would
+    // then go on from the read-ahead point, up to a second too far.
+    if (r == SL_RESULT_SUCCESS && queued > 0 && queuedCount(caller) == 0) rewindToStopPoint(queued);
+}
+
+void QelcSoundPlayerOpenSL::rewindToStopPoint(int dropped) {
+    if (m_decoder == nullptr || m_rate == 0 || m_totalSamples <= 0) return;
+    if (dropped > kQueueBuffers) dropped = kQueueBuffers;
+    if (static_cast<uint32_t>(dropped) > m_enqueued) dropped = static_cast<int>(m_enqueued);
+    if (dropped <= 0) return;
+    const int64_t at = std::llround(m_positionBase * static_cast<double>(m_rate));
+    // The chunk the stop fell in, oldest first; a stop past the end of the
+    // newest means it had all been played and nothing needs reading again.
+    const QueuedChunk* hit = nullptr;
+    for (int back = dropped; back >= 1; --back) {
+        const QueuedChunk& chunk = m_chunks[(m_enqueued - static_cast<uint32_t>(back)) % kQueueBuffers];
+        if (at < chunk.timeline + chunk.frames) {
+            hit = &chunk;
+            break;
+        }
+    }
+    if (hit == nullptr) return;
+    const int64_t into = at > hit->timeline ? at - hit->timeline : 0;
+    // A streamed chunk of a looping sound may run on past the end from frame 0.
+    m_resumeFrame = (hit->frame + into) % m_totalSamples;
+    m_fillTimeline = hit->timeline + into;
+}
+
+void QelcSoundPlayerOpenSL::moveToResumeFrame() {
+    if (m_resumeFrame < 0) return;
+    if (m_streaming != 0) {
+        m_next = 0;
+        m_decoder->seek(static_cast<long>(m_resumeFrame), 0);
+    } else {
+        m_next = static_cast<int>(m_resumeFrame * frameBytes());
+    }
+    m_resumeFrame = -1;
+}
+
+double QelcSoundPlayerOpenSL::slPositionSec(Caller caller) {
     if (m_play == nullptr) return 0.0;
     SLuint32 state = 0;
     SLresult r = (*m_play)->GetPlayState(m_play, &state);
-    record(r);
+    record(r, caller);
     if (r != SL_RESULT_SUCCESS || (state != SL_PLAYSTATE_PLAYING && state != SL_PLAYSTATE_PAUSED)) return 0.0;
     SLmillisecond ms = 0;
     r = (*m_play)->GetPosition(m_play, &ms);
-    record(r);
+    record(r, caller);
     if (r != SL_RESULT_SUCCESS) return 0.0;
     return static_cast<double>(ms) / 1000.0;
 }
@@ -326,13 +381,13 @@ double QelcSoundPlayerOpenSL::slPositionSec() {
 double QelcSoundPlayerOpenSL::getPositionFromSec() {
     ScopedLock lock(m_mutex);
     if (m_decoder == nullptr || m_play == nullptr) return 0.0;
-    const double t = slPositionSec() + m_positionBase;
+    const double t = slPositionSec(Caller::kRender) + m_positionBase;
     return t > 0.0 ? t : 0.0;
 }
 
 double QelcSoundPlayerOpenSL::__getPositionFromSec(bool withBase) {
     ScopedLock lock(m_mutex);
-    return slPositionSec() + (withBase ? m_positionBase : 0.0);
+    return slPositionSec(Caller::kRender) + (withBase ? m_positionBase : 0.0);
 }
 
 bool QelcSoundPlayerOpenSL::setPositionFromSec(float sec) {
@@ -351,28 +406,30 @@ bool QelcSoundPlayerOpenSL::setPositionFromSec(float sec) {
     if (m_play != nullptr) record((*m_play)->GetPlayState(m_play, &state));
     const bool running = state == SL_PLAYSTATE_PLAYING || state == SL_PLAYSTATE_PAUSED;
 
-    // Targets before the start or past the end are clamped.
+    // The sample frame to go on from: truncated when streaming, rounded up
+    // to a whole frame for the PCM; targets before the start or past the end
+    // are clamped.
+    const double exact = static_cast<double>(m_rate) * t;
+    double frames = m_streaming != 0 ? std::trunc(exact) : std::ceil(exact);
+    if (!(frames > 0.0)) frames = 0.0;
+    if (frames > static_cast<double>(m_totalSamples)) frames = static_cast<double>(m_totalSamples);
+    const int64_t frame = static_cast<int64_t>(frames);
+    m_resumeFrame = -1;
     if (m_streaming != 0) {
-        double samples = static_cast<double>(m_rate) * t;
-        if (!(samples > 0.0)) samples = 0.0;
-        if (samples > static_cast<double>(m_totalSamples)) samples = static_cast<double>(m_totalSamples);
         m_next = 0;
-        m_decoder->seek(static_cast<long>(samples), 0);
-        if (m_queue != nullptr) record((*m_queue)->Clear(m_queue));
-        fillSoundBuffer(true);
-        if (m_queue != nullptr) record((*m_queue)->RegisterCallback(m_queue, bufferQueueCallback, this));
+        m_decoder->seek(static_cast<long>(frame), 0);
     } else {
-        const double frame = static_cast<double>(m_channels) * 2.0;
-        double frames = std::ceil(static_cast<double>(m_rate) * t * frame / frame);
-        if (!(frames > 0.0)) frames = 0.0;
-        int64_t offset = static_cast<int64_t>(std::fmin(frames * frame, static_cast<double>(m_totalBytes)));
-        if (offset > m_totalBytes) offset = m_totalBytes;
-        m_next = static_cast<int>(offset);
-        if (m_queue != nullptr) record((*m_queue)->Clear(m_queue));
-        fillSoundBuffer(true);
+        m_next = static_cast<int>(frame * frameBytes());
     }
-    m_positionBase = running ? t - slPositionSec() : t;
-    if (running) stopIfDrained();
+    // Clearing keeps the registered callback, which a phone would refuse to
+    // take again while the player plays.
+    if (m_queue != nullptr) record((*m_queue)->Clear(m_queue));
+    m_fillTimeline = frame;
+    fillSoundBuffer(true, Caller::kRender);
+    // The position reports where the sound now goes on from.
+    const double target = static_cast<double>(frame) / static_cast<double>(m_rate);
+    m_positionBase = running ? target - slPositionSec(Caller::kRender) : target;
+    if (running) stopIfDrained(Caller::kRender);
     return true;
 }
 
@@ -430,34 +487,32 @@ float QelcSoundPlayerOpenSL::getTotalSec() {
     return static_cast<float>(m_totalSamples / static_cast<int64_t>(m_rate));
 }
 
-bool QelcSoundPlayerOpenSL::fillSoundBuffer(bool all) {
+bool QelcSoundPlayerOpenSL::fillSoundBuffer(bool all, Caller caller) {
     if (m_decoder == nullptr || m_queue == nullptr || m_pcm == nullptr) return false;
-    SLAndroidSimpleBufferQueueState state;
-    state.count = 0;
-    state.index = 0;
-    const SLresult r = (*m_queue)->GetState(m_queue, &state);
-    record(r);
-    if (r != SL_RESULT_SUCCESS) return false;
-    const int queued = static_cast<int>(state.count);
+    moveToResumeFrame();
+    const int queued = queuedCount(caller);
+    if (queued < 0) return false;
     if (queued >= kQueueBuffers) return true;
     const int n = all ? kQueueBuffers - queued : 1;
     bool any = false;
     for (int i = 0; i < n; ++i) {
-        if (!fillOne()) break;
+        if (!fillOne(caller)) break;
         any = true;
     }
     return any;
 }
 
-bool QelcSoundPlayerOpenSL::fillOne() {
+bool QelcSoundPlayerOpenSL::fillOne(Caller caller) {
     if (m_chunkBytes <= 0) return false;
     if (m_streaming != 0) {
         unsigned char* dst = m_pcm + static_cast<size_t>(m_next) * static_cast<size_t>(m_chunkBytes);
+        const int64_t from = m_decoder->tell();
         const int got = m_decoder->read(dst, m_chunkBytes, m_loop != 0);
         if (got <= 0) return false;
         const SLresult r = (*m_queue)->Enqueue(m_queue, dst, static_cast<SLuint32>(got));
-        record(r);
+        record(r, caller);
         if (r != SL_RESULT_SUCCESS) return false;
+        noteQueued(from, got / frameBytes());
         m_next = (m_next + 1) % kQueueBuffers;
         return true;
     }
@@ -469,8 +524,9 @@ bool QelcSoundPlayerOpenSL::fillOne() {
     if (length > m_chunkBytes) length = m_chunkBytes;
     if (length <= 0) return false;
     const SLresult r = (*m_queue)->Enqueue(m_queue, m_pcm + offset, static_cast<SLuint32>(length));
-    record(r);
+    record(r, caller);
     if (r != SL_RESULT_SUCCESS) return false;
+    noteQueued(offset / frameBytes(), length / frameBytes());
     if (offset + length >= m_totalBytes && m_loop != 0) {
         m_next = 0;
     } else {
@@ -479,9 +535,18 @@ bool QelcSoundPlayerOpenSL::fillOne() {
     return true;
 }
 
+void QelcSoundPlayerOpenSL::noteQueued(int64_t frame, int64_t frames) {
+    QueuedChunk& chunk = m_chunks[m_enqueued % kQueueBuffers];
+    chunk.timeline = m_fillTimeline;
+    chunk.frame = frame;
+    chunk.frames = frames;
+    ++m_enqueued;
+    m_fillTimeline += frames;
+}
+
 void QelcSoundPlayerOpenSL::onBufferDone() {
     ScopedLock lock(m_mutex);
-    if (!fillSoundBuffer(false)) stopIfDrained();
+    if (!fillSoundBuffer(false, Caller::kCallback)) stopIfDrained(Caller::kCallback);
 }
 
 void QelcSoundPlayerOpenSL::bufferQueueCallback(SLAndroidSimpleBufferQueueItf /*caller*/, void* context) {
@@ -497,7 +562,7 @@ void QelcSoundPlayerOpenSL::playEventCallback(SLPlayItf /*caller*/, void* contex
         ScopedLock lock(self->m_mutex);
         loop = self->m_loop != 0;
     }
-    if (!loop) self->stop();
+    if (!loop) self->stopAs(Caller::kCallback);
 }
 
 }  // namespace qelc

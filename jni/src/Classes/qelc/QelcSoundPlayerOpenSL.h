@@ -5,7 +5,6 @@
 #include <SLES/OpenSLES.h>
 #include <SLES/OpenSLES_Android.h>
 
-#include <atomic>
 #include <cstdint>
 
 #include "qelc/QelcChain.h"
@@ -17,6 +16,13 @@ namespace qelc {
 class QelcSoundCoreOpenSL;
 class QelcDecodeVorbis;
 
+// Threads: every public call comes from the render thread; the buffer-queue
+// (and play-event) callbacks run on the OpenSL ES callback thread. m_mutex
+// guards the queue, the decoder, the read point, the queue bookkeeping and the
+// position base between the two. Results of the render thread's calls go to
+// the core, whose error word its callers read after play(); results of the
+// callback thread's calls never do, so that a refill cannot hide a failed
+// play() or fake one.
 class QelcSoundPlayerOpenSL : public QelcSoundPlayer {
   public:
     // Largest PCM block decoded whole (a longer sound must be streamed).
@@ -71,21 +77,41 @@ class QelcSoundPlayerOpenSL : public QelcSoundPlayer {
     CChainLinks<QelcSoundPlayerOpenSL> chainLinks;
 
   private:
+    enum class Caller { kRender, kCallback };
+
+    // One chunk handed to the queue: where it starts on the position's
+    // timeline and in the sound, both in sample frames, and its length.
+    struct QueuedChunk {
+        int64_t timeline = 0;
+        int64_t frame = 0;
+        int64_t frames = 0;
+    };
+
     static void bufferQueueCallback(SLAndroidSimpleBufferQueueItf caller, void* context);
     static void playEventCallback(SLPlayItf caller, void* context, SLuint32 event);
 
     // Under m_mutex. Fills every free queue buffer (all) or one.
-    bool fillSoundBuffer(bool all);
+    bool fillSoundBuffer(bool all, Caller caller);
     bool createOutputAndPlayer(SLEngineItf engine, SLDataSource& source, SLInterfaceID extra);
-    bool fillOne();
+    bool fillOne(Caller caller);
+    void noteQueued(int64_t frame, int64_t frames);
     void onBufferDone();
+    void stopAs(Caller caller);
     // Under m_mutex: stops the player when its queue ran empty.
-    void stopIfDrained();
+    void stopIfDrained(Caller caller);
+    // Under m_mutex: buffers in the queue, or -1 when the queue cannot say.
+    int queuedCount(Caller caller);
+    // Under m_mutex, after the platform dropped the `dropped` chunks queued
+    // last: the next fill goes on from where the stop left the sound.
+    void rewindToStopPoint(int dropped);
+    // Under m_mutex: moves the read point to m_resumeFrame when one is set.
+    void moveToResumeFrame();
     // The OpenSL ES position in seconds; 0 while stopped.
-    double slPositionSec();
-    void record(SLresult result);
-    // Records the result; true for success.
+    double slPositionSec(Caller caller);
+    void record(SLresult result, Caller caller = Caller::kRender);
+    // Records the result of a render-thread call; true for success.
     bool succeeded(SLresult result);
+    int frameBytes() const { return m_channels * 2; }
 
     QelcSoundCoreOpenSL* m_core = nullptr;
     QelcDecodeVorbis* m_decoder = nullptr;
@@ -110,8 +136,18 @@ class QelcSoundPlayerOpenSL : public QelcSoundPlayer {
     double m_positionSub = 0.0;
     float m_volume = 0.0f;
     uint8_t m_suspended = 0;
-    // The first failure since a binding began (either thread records).
-    std::atomic<SLresult> m_firstFailure{SL_RESULT_SUCCESS};
+    // The chunks queued last (slot = count % kQueueBuffers) and the timeline
+    // frame where the next one starts; the timeline is getPositionFromSec()
+    // in sample frames.
+    QueuedChunk m_chunks[kQueueBuffers];
+    uint32_t m_enqueued = 0;
+    int64_t m_fillTimeline = 0;
+    // Sample frame the next fill reads from after a stop dropped the queue
+    // (-1: the read point stands); kept until then so that a stop costs no
+    // decoding.
+    int64_t m_resumeFrame = -1;
+    // The first failure of the render thread since a binding began.
+    SLresult m_firstFailure = SL_RESULT_SUCCESS;
 };
 
 }  // namespace qelc

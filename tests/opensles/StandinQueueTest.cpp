@@ -82,9 +82,11 @@ TEST_F(StandinQueue, PositionStandsStillWhileTheQueueIsEmpty) {
 TEST_F(StandinQueue, StopFlushesTheQueueOnlyWhenSwitchedOn) {
     SlesRig rig;
     const std::vector<uint8_t> buf = patternPcm(4410, 2, 4);  // 100 ms
-    for (int flushes : {1, 0}) {
-        SCOPED_TRACE(flushes);
-        slstandin_set_stop_flushes(flushes);
+    // -1: the default after a reset, which keeps the queue as a phone does.
+    for (int setting : {-1, 1, 0}) {
+        SCOPED_TRACE(setting);
+        if (setting >= 0) slstandin_set_stop_flushes(setting);
+        const bool flushes = setting == 1;
         SlesPlayer p(rig, 44100, 2);
         ASSERT_TRUE(p.ok());
         ASSERT_EQ(SL_RESULT_SUCCESS, p.enqueue(buf));
@@ -98,6 +100,41 @@ TEST_F(StandinQueue, StopFlushesTheQueueOnlyWhenSwitchedOn) {
         EXPECT_EQ(flushes ? 0u : 60u, p.position());
         EXPECT_EQ(flushes ? 1764u * 4 : buf.size(), p.recorded().size());
     }
+}
+
+TEST_F(StandinQueue, BufferQueueCallbackIsRegisteredOnlyWhileStopped) {
+    SlesRig rig;
+    SlesPlayer p(rig, 44100, 2);
+    ASSERT_TRUE(p.ok());
+    struct Counter {
+        int calls = 0;
+        static void onBuffer(SLAndroidSimpleBufferQueueItf, void* ctx) {
+            ++static_cast<Counter*>(ctx)->calls;
+        }
+    } first, second;
+    ASSERT_EQ(SL_RESULT_SUCCESS, (*p.bq)->RegisterCallback(p.bq, &Counter::onBuffer, &first));
+    const std::vector<uint8_t> buf = patternPcm(441, 2, 11);  // 10 ms
+    struct Case {
+        SLuint32 state;
+        SLresult expected;
+    };
+    const Case cases[] = {{SL_PLAYSTATE_PLAYING, SL_RESULT_PRECONDITIONS_VIOLATED},
+                          {SL_PLAYSTATE_PAUSED, SL_RESULT_PRECONDITIONS_VIOLATED},
+                          {SL_PLAYSTATE_STOPPED, SL_RESULT_SUCCESS}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        ASSERT_EQ(SL_RESULT_SUCCESS, p.setState(c.state));
+        EXPECT_EQ(c.expected, (*p.bq)->RegisterCallback(p.bq, &Counter::onBuffer, &second));
+    }
+    // The refused registrations left the first callback in place until the
+    // stopped player took the second.
+    ASSERT_EQ(SL_RESULT_SUCCESS, (*p.bq)->RegisterCallback(p.bq, &Counter::onBuffer, &first));
+    ASSERT_EQ(SL_RESULT_SUCCESS, p.setState(SL_PLAYSTATE_PLAYING));
+    EXPECT_EQ(SL_RESULT_PRECONDITIONS_VIOLATED, (*p.bq)->RegisterCallback(p.bq, &Counter::onBuffer, &second));
+    ASSERT_EQ(SL_RESULT_SUCCESS, p.enqueue(buf));
+    ASSERT_EQ(0, slstandin_advance_ms(20));
+    EXPECT_EQ(1, first.calls);
+    EXPECT_EQ(0, second.calls);
 }
 
 TEST_F(StandinQueue, ObjectRulesAndInspection) {

@@ -50,6 +50,14 @@ class StandinCapture : public ::testing::Test {
         slstandin_reset();
         std::remove(path_.c_str());
     }
+    // Captures ms milliseconds of the players at rate and channels and reads
+    // the file back.
+    void captureFor(uint32_t ms, uint32_t rate, uint32_t channels, Wav* w) {
+        ASSERT_EQ(0, slstandin_capture_open(path_.c_str(), rate, channels));
+        slstandin_advance_ms(ms);
+        ASSERT_EQ(0, slstandin_capture_close());
+        ASSERT_TRUE(readWav(path_, w));
+    }
     std::string path_;
 };
 
@@ -100,11 +108,8 @@ TEST_F(StandinCapture, MixesPlayersAtTheirLevels) {
     ASSERT_EQ(SL_RESULT_SUCCESS, muted.enqueue(ma));
     for (SlesPlayer* x : {&p, &q, &muted}) ASSERT_EQ(SL_RESULT_SUCCESS, x->setState(SL_PLAYSTATE_PLAYING));
 
-    ASSERT_EQ(0, slstandin_capture_open(path_.c_str(), 22050, 1));
-    slstandin_advance_ms(100);
-    ASSERT_EQ(0, slstandin_capture_close());
     Wav w;
-    ASSERT_TRUE(readWav(path_, &w));
+    ASSERT_NO_FATAL_FAILURE(captureFor(100, 22050, 1, &w));
     ASSERT_EQ(2205u * 2, w.data.size());
     const double half = std::pow(10.0, -602 / 2000.0);
     int mismatches = 0;
@@ -122,11 +127,8 @@ TEST_F(StandinCapture, SpreadsMonoOverBothChannelsAtTheCaptureRate) {
     const std::vector<uint8_t> pa = patternPcm(2205, 1, 16);
     ASSERT_EQ(SL_RESULT_SUCCESS, p.enqueue(pa));
     ASSERT_EQ(SL_RESULT_SUCCESS, p.setState(SL_PLAYSTATE_PLAYING));
-    ASSERT_EQ(0, slstandin_capture_open(path_.c_str(), 44100, 2));
-    slstandin_advance_ms(100);
-    ASSERT_EQ(0, slstandin_capture_close());
     Wav w;
-    ASSERT_TRUE(readWav(path_, &w));
+    ASSERT_NO_FATAL_FAILURE(captureFor(100, 44100, 2, &w));
     ASSERT_EQ(4410u * 4, w.data.size());
     int mismatches = 0;
     for (size_t i = 0; i < 4410; ++i) {
