@@ -499,12 +499,12 @@ TEST_F(SoundPlayerTest, FailuresOfTheAudioSystemReleaseEverything) {
 }
 
 TEST_F(SoundPlayerTest, PlayResultsStayApartFromAnotherPlayersRefills) {
-    gDebugSoundBufferSize = 50;  // 10 ms chunks: a refill every 10 ms
+    core.setBufferDivisor(50);  // 10 ms chunks: a refill every 10 ms
     QelcSoundPlayerOpenSL* music = make();
     ASSERT_TRUE(bind(music, loop, true));
     music->setLoop(true);
     ASSERT_TRUE(music->play());
-    gDebugSoundBufferSize = 0;
+    core.setBufferDivisor(0);
     QelcSoundPlayerOpenSL* effect = make();
     ASSERT_TRUE(bind(effect, stereo, false));
     core.getError();
