@@ -14,15 +14,12 @@
 #include <vector>
 
 #include "host/launcher/HostOptions.h"
+#include "tests/host/HostProcess.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hosttest::readAll;
 
 bool exists(const std::string& path) {
     struct stat st = {};
@@ -31,26 +28,7 @@ bool exists(const std::string& path) {
 
 class HostOptionsRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vesk-host-options-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + m_dir + "'").c_str()); }
-
-    struct Result {
-        int status = -1;
-        std::string output = {};
-    };
-    Result run(const std::string& args) const {
-        const std::string out = m_dir + "/output.txt";
-        const int rc =
-            std::system((std::string("'") + VESK_HOST_EXE + "' " + args + " > '" + out + "' 2>&1").c_str());
-        Result r;
-        r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        r.output = readAll(out);
-        return r;
-    }
+    hosttest::HostResult run(const std::string& args) const { return hosttest::runHost(m_dir, args); }
     std::string dir(const char* name) const {
         const std::string d = m_dir + "/" + name;
         mkdir(d.c_str(), 0700);
@@ -59,7 +37,8 @@ class HostOptionsRun : public ::testing::Test {
     std::string summaryArg() const { return " --summary '" + m_dir + "/summary.json'"; }
     std::string summaryText() const { return readAll(m_dir + "/summary.json"); }
 
-    std::string m_dir = {};
+    vesk::test::TempDir m_tmp;
+    const std::string m_dir = m_tmp.path();
 };
 
 // The directory the launcher said it made its temporary directories under, or "" when it made none.
@@ -86,7 +65,7 @@ TEST_F(HostOptionsRun, TemporaryDirectoriesAreRemovedAndGivenOnesKept) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Result r = run("--frames 2 --size 64x64 --glyphs fixed " + c.args);
+        const hosttest::HostResult r = run("--frames 2 --size 64x64 --glyphs fixed " + c.args);
         EXPECT_EQ(r.status, 0) << r.output;
         const std::string made = madeUnder(r.output);
         EXPECT_EQ(!made.empty(), c.makesSome) << r.output;
@@ -116,7 +95,7 @@ TEST_F(HostOptionsRun, RefusesBeforeAnythingRuns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        const Result r = run(c.args + " --size 64x64" + summaryArg());
+        const hosttest::HostResult r = run(c.args + " --size 64x64" + summaryArg());
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find("onCreate"), std::string::npos);
@@ -151,7 +130,7 @@ TEST(HostOptions, ScreenshotFramesMustLieWithinTheRun) {
 // keeps its own account, and counts drawn frames apart from the host frames run.
 TEST_F(HostOptionsRun, SummaryRecordsTheThrownHostMethodsAndBothFrameCounts) {
     std::ofstream(m_dir + "/script.txt") << "3 suspend\n5 resume\n";
-    const Result r =
+    const hosttest::HostResult r =
         run("--frames 8 --size 64x64 --glyphs fixed --host-throws getString --host-throws toBrowser"
             " --script '" +
             m_dir + "/script.txt'" + summaryArg());

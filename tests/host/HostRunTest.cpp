@@ -1,6 +1,7 @@
 // Runs the vesk-host executable against the library of this build, headless, under -Xcheck:jni.
 #include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
+#include "tests/host/HostProcess.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -18,28 +19,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct HostResult {
-    int status = -1;
-    std::string output = {};
-};
-
-// Runs the launcher with `args`; its stdout and stderr go to output.txt in `dir`.
-HostResult runHost(const std::string& dir, const std::string& args) {
-    std::string out = dir + "/output.txt";
-    std::string cmd = std::string("'") + VESK_HOST_EXE + "' " + args + " > '" + out + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    HostResult r;
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.output = readAll(out);
-    return r;
-}
+using hosttest::HostResult;
+using hosttest::readAll;
+using hosttest::runHost;
 
 // The summary the launcher wrote, or a discarded value when it is missing or not JSON.
 json readSummary(const std::string& path) {

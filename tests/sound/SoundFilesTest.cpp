@@ -15,6 +15,7 @@
 #include "engine/host/JNILib.h"
 #include "engine/host/VeskDeployment.h"
 #include "engine/host/VeskFile.h"
+#include "tests/support/HostPathSlots.h"
 #include "qelc/QelcDecodeVorbis.h"
 #include "qelc/QelcSoundCoreOpenSL.h"
 #include "qelc/QelcSoundPlayerOpenSL.h"
@@ -55,15 +56,14 @@ std::vector<unsigned char> bufferBytes(const QelSoundBuffer* b) {
 class SoundFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vesk_sound_files_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        res = root + "/res";
-        for (const char* dir : {"/res", "/res/SE", "/res/BGM"}) mkdir((root + dir).c_str(), 0755);
-        JNILib::setResourcePath(res.c_str());
-        JNILib::setSavePath("");
-        JNILib::setCachePath("");
-        JNILib::setObbPath("", "");
+        res = tmp.subdir("res");
+        tmp.subdir("res/SE");
+        tmp.subdir("res/BGM");
+        tmp.pointSlot(vesk::test::kResourceSlot, res);
+        tmp.pointSlot(vesk::test::kSaveSlot, "");
+        tmp.pointSlot(vesk::test::kCacheSlot, "");
+        tmp.pointSlot(vesk::test::kObbMainSlot, "");
+        tmp.pointSlot(vesk::test::kObbPatchSlot, "");
 
         effect = soundtest::readFile("effect_b.ogg");
         music = soundtest::readFile("loop_1_3s.ogg");
@@ -79,11 +79,10 @@ class SoundFilesTest : public ::testing::Test {
         manager.Release();
         core.finalize();
         gpSoundCore = nullptr;
-        JNILib::setResourcePath("");
-        if (!root.empty()) (void)std::system(("rm -rf '" + root + "'").c_str());
     }
 
-    std::string root, res;
+    vesk::test::TempDir tmp;
+    std::string res;
     std::vector<unsigned char> effect, music;
     qelc::QelcSoundCoreOpenSL core;
     QelSoundManager manager{&vesk_try_loadFileSound};
@@ -117,10 +116,10 @@ TEST_F(SoundFilesTest, PlainFilesAndPerSoundArchivesAreLoadedAndPlayed) {
 }
 
 TEST_F(SoundFilesTest, UnsafeNamesAndForeignArchivesLoadNothing) {
-    writeAll(root + "/outside.ogg", effect);
+    writeAll(tmp.path() + "/outside.ogg", effect);
     writeAll(res + "/SE/SE_OK.ogg", effect);
     writeZip(res + "/BGM/other.ogg.zip", "BGM/other.ogg", music, "not-the-archive-password");
-    const std::string absolute = root + "/outside.m4a";
+    const std::string absolute = tmp.path() + "/outside.m4a";
     const char* names[] = {"../outside.m4a", absolute.c_str(), "SE/../../outside.m4a", "SE//SE_OK.m4a", "",
                            "BGM/other.m4a"};
     for (const char* name : names) {
