@@ -14,7 +14,7 @@ vesk_object_library(vesk_files
     jni/src/Classes/qelc/ZipFile.cpp
     jni/src/Classes/qelc/kpUnzipCpp.cpp
     engine/framework/QelFileManager.cpp
-  LINK vesk_core vesk_deployment JNI::JNI PkgConfig::MINIZIP PkgConfig::ZLIB Threads::Threads)
+  LINK vesk_core vesk_gl vesk_deployment JNI::JNI PkgConfig::MINIZIP PkgConfig::ZLIB Threads::Threads)
 
 # The device and session ids live in the preference store and the sound probe
 # uses the Vorbis decoder; kept apart so that the file layer depends on neither.

@@ -11,11 +11,10 @@ vesk_object_library(vesk_host
     engine/host/GameMain.cpp
     engine/host/veskAppDelegate.cpp
     engine/host/veskViewController.cpp
-    jni/src/Classes/qelc/QelcDevice.cpp
     jni/src/Classes/qelc/QelcTouchLine.cpp
     jni/src/Classes/qelc/QelcTouchPad.cpp
     engine/framework/VeskMicrophone.cpp
     engine/framework/VeskTouchLine.cpp
     engine/framework/QelTouchPanel.cpp
     engine/framework/QelView.cpp
-  LINK vesk_core vesk_config vesk_sound JNI::JNI PkgConfig::GLESV1 Threads::Threads)
+  LINK vesk_core vesk_gl vesk_config vesk_sound JNI::JNI PkgConfig::GLESV1 Threads::Threads)
