@@ -421,6 +421,20 @@ void QelcDevice::GL::bindTexCoord(bool on, float left, float top, float right, f
     bindTexCoordPointer(q);
 }
 
+namespace {
+
+// The unit quad scaled to w x h at the current matrix, alpha-blended.
+void drawUnitQuad(int w, int h) {
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glScalef(static_cast<float>(w), static_cast<float>(h), 1.0f);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    sent();
+    sent();
+    sent();
+}
+
+}  // namespace
+
 void QelcDevice::GL::drawTexture(int w, int h, POINT_*, QelcTexture* texture, RECT_* source) {
     if (texture == nullptr || source == nullptr) return;
     const float tw = static_cast<float>(texture->getBuffer().getTextureWidth());
@@ -432,12 +446,7 @@ void QelcDevice::GL::drawTexture(int w, int h, POINT_*, QelcTexture* texture, RE
     disableClientState(GL_NORMAL_ARRAY);
     disableClientState(GL_COLOR_ARRAY);
     texture->bind();
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glScalef(static_cast<float>(w), static_cast<float>(h), 1.0f);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    sent();
-    sent();
-    sent();
+    drawUnitQuad(w, h);
 }
 
 void QelcDevice::GL::drawPolygon(int w, int h, POINT_*) {
@@ -447,12 +456,7 @@ void QelcDevice::GL::drawPolygon(int w, int h, POINT_*) {
     if (activeUnit().bound != 0) bindTexture2D(0);
     disableClientState(GL_NORMAL_ARRAY);
     disableClientState(GL_COLOR_ARRAY);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glScalef(static_cast<float>(w), static_cast<float>(h), 1.0f);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    sent();
-    sent();
-    sent();
+    drawUnitQuad(w, h);
 }
 
 unsigned QelcDevice::GL::getDriverCallCount() {
