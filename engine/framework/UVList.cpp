@@ -67,6 +67,7 @@ int UVList::LoadListData(UVList* lists, int base, int maxLists, const bytearray&
     if (n > maxLists) n = maxLists;
     for (int i = 0; i < n; ++i) {
         UVList& list = lists[base + i];
+        list.Release();
         const uint32_t offset = static_cast<uint32_t>(GetBuffToLong(b, 6 + 4 * i));
         if (offset > static_cast<uint32_t>(size) || !list.Load(b, size, static_cast<int>(offset))) continue;
         const int t = list.m_textureIndex;
@@ -151,31 +152,13 @@ constexpr int kCopyright = 0xA9C2;           // U+00A9 as packed UTF-8
 // the lookup needs that lies beyond the list gives false with out unchanged.
 bool GetUniCharToUVData(const UVList& list, int code, int kind, UVData& out, bool* skip) {
     if (kind < 0 || kind > 6) return false;
-    const FontKind& k = kKinds[kind];
-    const UVData* o = list.GetUVData(k.origin);
-    const UVData* s = list.GetUVData(k.strip);
-    const UVData* g = list.GetUVData(k.glyph);
-    if (o == nullptr || s == nullptr || g == nullptr) return false;
-    const int w = o->w;
-    const int h = o->h;
-    const int n = w > 0 ? s->w / w : 0;
-    const UVData def{o->x, o->y, g->w, g->h};
     auto rect = [&](int index, int dy) {
         const UVData* r = list.GetUVData(index);
         if (r == nullptr) return false;
         out = UVData{r->x, r->y + dy, r->w, r->h};
         return true;
     };
-    auto cell = [&](int x, int y) {
-        out = UVData{x, y, g->w, g->h};
-        return true;
-    };
-
-    if (code == ' ' || code == kIdeographicSpace) {
-        out = def;
-        if (skip != nullptr) *skip = true;
-        return true;
-    }
+    // The rows that take a rectangle of their own, or leave out unchanged.
     switch (code) {
         case '!': {
             if (kind >= 5) return true;
@@ -184,12 +167,6 @@ bool GetUniCharToUVData(const UVList& list, int code, int kind, UVData& out, boo
         }
         case '"':
             return kind == 0 ? rect(3, 0) : true;
-        case '%': {
-            static const int kIndex[7] = {204, 205, 206, 207, 255, 255, 255};
-            const UVData* p = list.GetUVData(kIndex[kind]);
-            if (p == nullptr) return false;
-            return cell(p->x + g->x - o->x, p->y + g->y - o->y);
-        }
         case '+':
             return kind == 6 ? rect(23, 0) : true;
         case ':':
@@ -199,24 +176,48 @@ bool GetUniCharToUVData(const UVList& list, int code, int kind, UVData& out, boo
         default:
             break;
     }
-    // A sheet whose cells are wider than its strip has no usable grid.
-    const bool grid = w > 0 && n > 0;
-    if (code >= '0' && code <= '9' && (k.flags & kFlagDigits)) {
-        if (!grid) {
-            out = def;
-            return false;
-        }
-        return cell(g->x + ((code - '0') % n) * w, g->y);
+
+    const FontKind& k = kKinds[kind];
+    const UVData* o = list.GetUVData(k.origin);
+    const UVData* g = list.GetUVData(k.glyph);
+    if (o == nullptr || g == nullptr) return false;
+    const int w = o->w;
+    const int h = o->h;
+    const UVData def{o->x, o->y, g->w, g->h};
+    auto cell = [&](int x, int y) {
+        out = UVData{x, y, g->w, g->h};
+        return true;
+    };
+    // Without a usable grid (cells of width 0, or wider than the strip) the
+    // grid rows give the default result.
+    auto noGrid = [&] {
+        out = def;
+        return false;
+    };
+
+    if (code == ' ' || code == kIdeographicSpace) {
+        out = def;
+        if (skip != nullptr) *skip = true;
+        return true;
     }
-    if (code >= 'A' && code <= 'Z' && (k.flags & kFlagCapitals)) {
-        if (!grid) {
-            out = def;
-            return false;
-        }
-        const int i = code - 'A';
-        return cell(g->x + (i % n) * w, g->y + h + (i / n) * h);
+    if (code == '%') {
+        static const int kIndex[7] = {204, 205, 206, 207, 255, 255, 255};
+        const UVData* p = list.GetUVData(kIndex[kind]);
+        if (p == nullptr) return false;
+        return cell(p->x + g->x - o->x, p->y + g->y - o->y);
+    }
+    const bool digit = code >= '0' && code <= '9' && (k.flags & kFlagDigits);
+    const bool capital = code >= 'A' && code <= 'Z' && (k.flags & kFlagCapitals);
+    if (digit || capital) {
+        const UVData* strip = list.GetUVData(k.strip);
+        if (strip == nullptr) return false;
+        const int n = w > 0 ? strip->w / w : 0;
+        if (n <= 0) return noGrid();
+        const int i = digit ? code - '0' : code - 'A';
+        return digit ? cell(g->x + (i % n) * w, g->y) : cell(g->x + (i % n) * w, g->y + h + (i / n) * h);
     }
     if (GetMark1Index(code) >= 0 && (k.flags & kFlagMarks)) {
+        if (w <= 0) return noGrid();
         return cell(g->x + (GetMark1Index(code) + 6) * w, g->y + 3 * h);
     }
     if (kind == 2 && GetMark3Index(code) == 0) return cell(10 * w, g->y);

@@ -73,9 +73,12 @@ TEST(UVBank, DamagedBanksAndIndexesOutOfRangeGiveEmptyListsAndNoTexture) {
     {
         std::vector<uint8_t> b = good;
         b[9] = 0xF0;  // list 0 starts past the end
+        std::vector<uint8_t> before = good;
         std::vector<UVList> lists(3);
+        UVList::LoadListData(lists.data(), 0, 3, viewOf(before), textures.data(), 0, 4);
         UVList::LoadListData(lists.data(), 0, 3, viewOf(b), textures.data(), 0, 4);
-        EXPECT_EQ(lists[0].GetCount(), 0);
+        EXPECT_EQ(lists[0].GetCount(), 0) << "what the slot held before is gone";
+        EXPECT_EQ(lists[0].GetTexture(), nullptr);
         EXPECT_EQ(lists[2].GetCount(), 2);
     }
     {
@@ -178,6 +181,8 @@ TEST(UVFont, ARectangleBeyondTheListOrABadGridGivesFalse) {
     fontSheet(tiny, 20);
     EXPECT_FALSE(GetUniCharToUVData(tiny, '7', 0, out, nullptr)) << "the glyph cell 58 is past the list";
     EXPECT_EQ(out.x, -1);
+    EXPECT_TRUE(GetUniCharToUVData(tiny, ':', 3, out, nullptr)) << "a row that changes nothing needs no cell";
+    EXPECT_EQ(out.x, -1);
 
     // Cells of width 0, or wider than the strip: digits and capitals give the
     // default and false instead of dividing by zero.
@@ -191,6 +196,9 @@ TEST(UVFont, ARectangleBeyondTheListOrABadGridGivesFalse) {
     EXPECT_FALSE(GetUniCharToUVData(zero, '3', 0, out, nullptr));
     EXPECT_EQ(out.w, 7);
     EXPECT_FALSE(GetUniCharToUVData(zero, 'B', 0, out, nullptr));
+    out = UVData{-1, -2, -3, -4};
+    EXPECT_FALSE(GetUniCharToUVData(zero, ',', 0, out, nullptr));
+    EXPECT_EQ(out.w, 7);
 }
 
 TEST(UVFont, MarkColumns) {

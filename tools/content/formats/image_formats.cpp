@@ -112,7 +112,7 @@ int detectTextureBank(const DumpInput& in) {
     int n = 0;
     std::string reason;
     const bool table = textureBankTable(in.bytes, n, reason) && be32(in.bytes, 6) == 6 + 4 * (n + 1u);
-    const bool named = in.name == "img.dat" || hasExtension(in.name, "/img.dat");
+    const bool named = in.name == "img.dat";
     if (table && n > 0) {
         const size_t first = be32(in.bytes, 6);
         std::vector<unsigned char> head(in.bytes.begin() + first,
