@@ -158,11 +158,10 @@ TEST_F(Textures, DrawTextureShowsTheSourceRectangleUpright) {
     const struct {
         int wx, wy;
         uint32_t want;
-    } probes[] = {{16, 48, 0x78000EFF}, {48, 48, 0xB4000EFF}, {16, 16, 0x783C0EFF}, {48, 16, 0xB43C0EFF}};
+    } probes[] = {{16, 48, 0x780009FF}, {48, 48, 0xB40009FF}, {16, 16, 0x783C09FF}, {48, 16, 0xB43C09FF}};
     for (const auto& p : probes) {
         uint32_t got = 0;
-        EXPECT_TRUE(m_gl->pixelNear(p.wx, p.wy, (p.want & 0xFFFFFF00u) | 0xFFu, 2, &got) ||
-                    m_gl->pixelNear(p.wx, p.wy, (p.want & 0xFFFF00FFu) | 0x0900u, 2, &got))
+        EXPECT_TRUE(m_gl->pixelNear(p.wx, p.wy, p.want, 2, &got))
             << p.wx << "," << p.wy << " got " << std::hex << got;
     }
 
