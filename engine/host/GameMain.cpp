@@ -1,6 +1,7 @@
 #include "engine/host/GameMain.h"
 
 #include "engine/host/CGame.h"
+#include "qelc/QelTextureUtil.h"
 #include "qelc/QelcDevice.h"
 #include "qelc/QelcMutex.h"
 
@@ -18,11 +19,11 @@ void GameMain::onCreateResource() {
         gpMutex = new qelc::CMutex();
         if (gpMutex != nullptr) gpMutex->init("main");
     }
-    // QelTextureUtil::initGLTCoder(null) goes here once texture decoding exists.
+    qelc::QelTextureUtil::initGLTCoder(nullptr);
 }
 
 void GameMain::onDestroyResource() {
-    // QelTextureUtil::termGLTCoder() goes here once texture decoding exists.
+    qelc::QelTextureUtil::termGLTCoder();
     if (gpMutex != nullptr) {
         gpMutex->release();
         delete gpMutex;

@@ -121,6 +121,8 @@ bool TestGlContext::create(int width, int height) {
         return false;
     }
     glViewport(0, 0, width, height);
+    // Dithering would make read-back colours depend on the pixel position.
+    glDisable(GL_DITHER);
     return true;
 }
 
@@ -171,6 +173,21 @@ uint32_t TestGlContext::pixel(int x, int y) const {
     uint8_t p[4] = {};
     if (!readPixels(x, y, 1, 1, p)) return 0;
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+bool TestGlContext::colorsNear(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int ca = static_cast<int>((a >> shift) & 0xFFu);
+        const int cb = static_cast<int>((b >> shift) & 0xFFu);
+        if (ca - cb > tolerance || cb - ca > tolerance) return false;
+    }
+    return true;
+}
+
+bool TestGlContext::pixelNear(int x, int y, uint32_t want, int tolerance, uint32_t* got) const {
+    const uint32_t p = pixel(x, y);
+    if (got != nullptr) *got = p;
+    return colorsNear(p, want, tolerance);
 }
 
 TestGlContext* TestGlContext::shared() {

@@ -39,6 +39,10 @@ class TestGlContext {
     std::vector<uint8_t> readPixels() const;
     // One pixel as 0xRRGGBBAA (window coordinates, y up).
     uint32_t pixel(int x, int y) const;
+    // True when every component of pixel (x, y) is within tolerance of want
+    // (0xRRGGBBAA); got receives the pixel read.
+    bool pixelNear(int x, int y, uint32_t want, int tolerance, uint32_t* got = nullptr) const;
+    static bool colorsNear(uint32_t a, uint32_t b, int tolerance);
 
     // A process-wide 64x64 context, created on first use and made current on the
     // calling thread at every call. Never null; check valid().
