@@ -5,15 +5,9 @@ MenuOutsideData::~MenuOutsideData() {
 }
 
 void MenuOutsideData::Initialize() {
-    m_stageId = -1;
-    m_difficulty = -1;
-    m_replay = false;
-    m_avatarId = -1;
-    m_itemId = -1;
-    m_skinId = -1;
+    Reset();
     // The route copy is freed rather than dropped, so that it cannot leak.
     ResetRouteData();
-    m_startMenu = 0;
 }
 
 void MenuOutsideData::Reset() {

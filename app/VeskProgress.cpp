@@ -162,28 +162,33 @@ bool VeskProgress::SetPlayerVersion(int id, int version) {
     return true;
 }
 
-bool VeskProgress::SetPlayerLockFlag(int id, int flags) {
-    if (id < 1 || id >= m_master.m_playerCount) return false;
-    m_save.m_playerSave[id].m_flags = static_cast<uint32_t>(flags);
+namespace {
+
+// Stores the flags word of entry id of a save table whose master table has
+// count entries; id 0 and ids past the table are refused.
+template <typename Record>
+bool storeFlags(Record* records, int count, int id, int flags) {
+    if (id < 1 || id >= count) return false;
+    records[id].m_flags = static_cast<uint32_t>(flags);
     return true;
+}
+
+}  // namespace
+
+bool VeskProgress::SetPlayerLockFlag(int id, int flags) {
+    return storeFlags(m_save.m_playerSave, m_master.m_playerCount, id, flags);
 }
 
 bool VeskProgress::SetItemLockFlag(int id, int flags) {
-    if (id < 1 || id >= m_master.m_itemCount) return false;
-    m_save.m_itemSave[id].m_flags = static_cast<uint32_t>(flags);
-    return true;
+    return storeFlags(m_save.m_itemSave, m_master.m_itemCount, id, flags);
 }
 
 bool VeskProgress::SetSkinLockFlag(int id, int flags) {
-    if (id < 1 || id >= m_master.m_skinCount) return false;
-    m_save.m_skinSave[id].m_flags = static_cast<uint32_t>(flags);
-    return true;
+    return storeFlags(m_save.m_skinSave, m_master.m_skinCount, id, flags);
 }
 
 bool VeskProgress::SetStageLockFlag(int id, int flags) {
-    if (id < 1 || id >= m_master.m_stageCount) return false;
-    m_save.m_stageSave[id].m_flags = static_cast<uint32_t>(flags);
-    return true;
+    return storeFlags(m_save.m_stageSave, m_master.m_stageCount, id, flags);
 }
 
 bool VeskProgress::tryUnlockDifficultyOne(int stage, int type, bool show) {

@@ -9,25 +9,14 @@
 
 using files_test::quote;
 using files_test::readFile;
-using files_test::run;
 using files_test::TempDir;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = files_test::ToolResult;
 
 Result tool(const TempDir& dir, const std::string& args) {
-    Result r;
-    const std::string out = dir.path() + "/stdout.txt";
-    const std::string err = dir.path() + "/stderr.txt";
-    r.status = run(quote(VESK_CONTENT_EXE) + " " + args + " > " + quote(out) + " 2> " + quote(err));
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
+    return files_test::runTool(dir, VESK_CONTENT_EXE, args);
 }
 
 TEST(AppContentTool, DumpsEveryMasterFileOfTheSampleSet) {

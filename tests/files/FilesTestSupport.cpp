@@ -79,6 +79,16 @@ std::string noise(size_t n, unsigned seed) {
     return s;
 }
 
+ToolResult runTool(const TempDir& dir, const std::string& program, const std::string& args) {
+    ToolResult r;
+    const std::string out = dir.path() + "/stdout.txt";
+    const std::string err = dir.path() + "/stderr.txt";
+    r.status = run(quote(program) + " " + args + " > " + quote(out) + " 2> " + quote(err));
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
 PathStore::PathStore(const std::string& resource, const std::string& save, const std::string& cache,
                      const std::string& obb) {
     JNILib::setResourcePath(resource.c_str());

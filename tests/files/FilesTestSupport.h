@@ -29,6 +29,14 @@ std::string quote(const std::string& s);
 // Deterministic bytes that deflate poorly (seeded).
 std::string noise(size_t n, unsigned seed);
 
+// A program run with its output caught in files of dir.
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+ToolResult runTool(const TempDir& dir, const std::string& program, const std::string& args);
+
 // Sets the five directory slots for one test and empties them afterwards.
 class PathStore {
   public:

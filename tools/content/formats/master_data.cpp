@@ -232,62 +232,37 @@ int sizeOf(const DumpInput& in) {
     return in.bytes.size() > 0x7FFFFFFF ? -1 : static_cast<int>(in.bytes.size());
 }
 
-const char* refusal(const char* file) {
-    static std::string r;
-    r = std::string("corrupt ") + file + ": its records run past the end of the file";
-    return r.c_str();
-}
-
 void textField(JsonWriter& out, const char* k, const char* v) {
     out.key(k);
     out.value(v);
 }
 
-bool dumpStages(const DumpInput& in, JsonWriter& out, std::string& reason) {
+void intArray(JsonWriter& out, const char* k, const int* v, int n) {
+    out.key(k);
+    out.beginArray();
+    for (int i = 0; i < n; ++i) out.value(v[i]);
+    out.endArray();
+}
+
+// Loads a table with the library's loader and writes {countKey, key: [records]}.
+template <typename Record, typename Write>
+bool dumpTable(const DumpInput& in, JsonWriter& out, std::string& reason, const char* file,
+               bool (VeskMasterData::*load)(const void*, int), Record* VeskMasterData::*table,
+               int VeskMasterData::*count, const char* countKey, const char* key, Write write) {
     VeskMasterData m;
+    // Titles and artists in English.
     m.SetLanguage(1);
-    if (!m.LoadStageImage(in.bytes.data(), sizeOf(in))) {
-        reason = refusal("stage_param.dat");
+    if (!(m.*load)(in.bytes.data(), sizeOf(in))) {
+        reason = std::string("corrupt ") + file + ": its records run past the end of the file";
         return false;
     }
     out.beginObject();
-    out.field("count", m.m_stageCount);
-    out.key("stages");
+    out.field(countKey, m.*count);
+    out.key(key);
     out.beginArray();
-    for (int i = 0; i < m.m_stageCount; ++i) {
-        const StageParam& s = m.m_stages[i];
+    for (int i = 0; i < m.*count; ++i) {
         out.beginObject();
-        textField(out, "title", s.m_title);
-        out.field("artwork", s.m_artwork);
-        textField(out, "artist", s.m_artist);
-        textField(out, "sort", s.m_sortText);
-        out.key("levels");
-        out.beginArray();
-        for (int l : s.m_level) out.value(l);
-        out.endArray();
-        out.key("maxScores");
-        out.beginArray();
-        for (int v : s.m_maxScore) out.value(v);
-        out.endArray();
-        textField(out, "textS1", s.m_textS1);
-        textField(out, "textS2", s.m_textS2);
-        textField(out, "pack", s.m_packName);
-        out.field("valueC0", s.m_valueC0);
-        out.field("valueC1", s.m_valueC1);
-        out.field("defaultSkin", s.m_defaultSkin);
-        out.key("charts");
-        out.beginArray();
-        for (const char* c : s.m_chartName) out.value(c);
-        out.endArray();
-        out.field("valueD", s.m_valueD);
-        out.field("saleKind", s.m_saleKind);
-        out.field("saleAmount", s.m_saleAmount);
-        out.field("initialState", s.m_initialState);
-        out.field("valueE", s.m_valueE);
-        textField(out, "musicStoreId", s.m_musicStoreId);
-        out.field("optionFlags", s.m_optionFlags);
-        out.field("valueF", s.m_valueF);
-        out.field("availability", s.m_availability);
+        write(out, (m.*table)[i]);
         out.endObject();
     }
     out.endArray();
@@ -295,63 +270,137 @@ bool dumpStages(const DumpInput& in, JsonWriter& out, std::string& reason) {
     return true;
 }
 
-bool dumpPlayers(const DumpInput& in, JsonWriter& out, std::string& reason) {
-    VeskMasterData m;
-    if (!m.LoadPlayerImage(in.bytes.data(), sizeOf(in))) {
-        reason = refusal("player.dat");
-        return false;
-    }
-    out.beginObject();
-    out.field("count", m.m_playerCount);
-    out.key("players");
+void writeStage(JsonWriter& out, const StageParam& s) {
+    textField(out, "title", s.m_title);
+    out.field("artwork", s.m_artwork);
+    textField(out, "artist", s.m_artist);
+    textField(out, "sort", s.m_sortText);
+    intArray(out, "levels", s.m_level, kDifficultyCount);
+    intArray(out, "maxScores", s.m_maxScore, 6);
+    textField(out, "textS1", s.m_textS1);
+    textField(out, "textS2", s.m_textS2);
+    textField(out, "pack", s.m_packName);
+    out.field("valueC0", s.m_valueC0);
+    out.field("valueC1", s.m_valueC1);
+    out.field("defaultSkin", s.m_defaultSkin);
+    out.key("charts");
     out.beginArray();
-    for (int i = 0; i < m.m_playerCount; ++i) {
-        const PlayerParam& p = m.m_players[i];
+    for (const char* c : s.m_chartName) out.value(c);
+    out.endArray();
+    out.field("valueD", s.m_valueD);
+    out.field("saleKind", s.m_saleKind);
+    out.field("saleAmount", s.m_saleAmount);
+    out.field("initialState", s.m_initialState);
+    out.field("valueE", s.m_valueE);
+    textField(out, "musicStoreId", s.m_musicStoreId);
+    out.field("optionFlags", s.m_optionFlags);
+    out.field("valueF", s.m_valueF);
+    out.field("availability", s.m_availability);
+}
+
+void writePlayer(JsonWriter& out, const PlayerParam& p) {
+    out.field("valueP0", p.m_valueP0);
+    out.field("iconId", p.m_iconId);
+    out.field("nameMessage", p.m_nameMessage);
+    out.field("kind", p.m_kind);
+    out.key("files");
+    out.beginArray();
+    for (const char* f : p.m_fileName) out.value(f);
+    out.endArray();
+    out.field("valueP1", p.m_valueP1);
+    out.key("color");
+    out.beginArray();
+    for (float c : p.m_color) out.value(static_cast<double>(c));
+    out.endArray();
+    out.field("flags", p.m_flags);
+    out.field("saleKind", p.m_saleKind);
+    out.field("saleAmount", p.m_saleAmount);
+    out.field("initialState", p.m_initialState);
+    out.field("availability", p.m_availability);
+    intArray(out, "stats", p.m_stat, 4);
+    out.field("initialVersionMinusOne", p.m_initialVersionMinusOne);
+    out.field("valueP2", p.m_valueP2);
+    out.key("steps");
+    out.beginArray();
+    for (const PlayerVersionStep& st : p.m_step) {
+        const int v[8] = {st.m_conditionKind, st.m_conditionValue, st.m_conditionValue2, st.m_skillKind,
+                          st.m_skillValue,    st.m_displayKind,    st.m_messageA,        st.m_messageB};
+        const char* k[8] = {"conditionKind", "conditionValue", "conditionValue2", "skillKind",
+                            "skillValue",    "displayKind",    "messageA",        "messageB"};
         out.beginObject();
-        out.field("valueP0", p.m_valueP0);
-        out.field("iconId", p.m_iconId);
-        out.field("nameMessage", p.m_nameMessage);
-        out.field("kind", p.m_kind);
-        out.key("files");
-        out.beginArray();
-        for (const char* f : p.m_fileName) out.value(f);
-        out.endArray();
-        out.field("valueP1", p.m_valueP1);
-        out.key("color");
-        out.beginArray();
-        for (float c : p.m_color) out.value(static_cast<double>(c));
-        out.endArray();
-        out.field("flags", p.m_flags);
-        out.field("saleKind", p.m_saleKind);
-        out.field("saleAmount", p.m_saleAmount);
-        out.field("initialState", p.m_initialState);
-        out.field("availability", p.m_availability);
-        out.key("stats");
-        out.beginArray();
-        for (int s : p.m_stat) out.value(s);
-        out.endArray();
-        out.field("initialVersionMinusOne", p.m_initialVersionMinusOne);
-        out.field("valueP2", p.m_valueP2);
-        out.key("steps");
-        out.beginArray();
-        for (const PlayerVersionStep& st : p.m_step) {
-            out.beginObject();
-            out.field("conditionKind", st.m_conditionKind);
-            out.field("conditionValue", st.m_conditionValue);
-            out.field("conditionValue2", st.m_conditionValue2);
-            out.field("skillKind", st.m_skillKind);
-            out.field("skillValue", st.m_skillValue);
-            out.field("displayKind", st.m_displayKind);
-            out.field("messageA", st.m_messageA);
-            out.field("messageB", st.m_messageB);
-            out.endObject();
-        }
-        out.endArray();
+        for (int i = 0; i < 8; ++i) out.field(k[i], v[i]);
         out.endObject();
     }
     out.endArray();
-    out.endObject();
-    return true;
+}
+
+void writeItem(JsonWriter& out, const ItemParam& it) {
+    textField(out, "name", it.m_name);
+    const int v[10] = {it.m_icon,       it.m_valueI1,     it.m_valueI2,      it.m_saleKind, it.m_saleAmount,
+                       it.m_effectKind, it.m_effectValue, it.m_initialState, it.m_valueI3,  it.m_flags};
+    const char* k[10] = {"icon",       "valueI1",     "valueI2",      "saleKind", "saleAmount",
+                         "effectKind", "effectValue", "initialState", "valueI3",  "flags"};
+    for (int i = 0; i < 10; ++i) out.field(k[i], v[i]);
+}
+
+void writeSkin(JsonWriter& out, const SkinParam& s) {
+    textField(out, "name", s.m_name);
+    out.field("icon", s.m_icon);
+    out.field("valueK0", s.m_valueK0);
+    textField(out, "folder", s.m_folder);
+    const int v[7] = {s.m_valueK1,      s.m_valueK2, s.m_saleKind, s.m_saleAmount,
+                      s.m_initialState, s.m_valueK3, s.m_flags};
+    const char* k[7] = {"valueK1", "valueK2", "saleKind", "saleAmount", "initialState", "valueK3", "flags"};
+    for (int i = 0; i < 7; ++i) out.field(k[i], v[i]);
+}
+
+void writeLevel(JsonWriter& out, const LevelParam& l) {
+    out.field("exp", l.m_exp);
+    out.key("bonus");
+    out.beginArray();
+    for (const LevelBonus& b : l.m_bonus) {
+        out.beginObject();
+        out.field("kind", b.m_kind);
+        out.field("id", b.m_id);
+        out.field("value", b.m_value);
+        out.endObject();
+    }
+    out.endArray();
+}
+
+void writeAchievement(JsonWriter& out, const MyAchievementParam& a) {
+    textField(out, "text0", a.m_text0);
+    textField(out, "text1", a.m_text1);
+    out.field("value0", a.m_value0);
+    out.field("value1", a.m_value1);
+    textField(out, "text2", a.m_text2);
+}
+
+bool dumpStages(const DumpInput& in, JsonWriter& out, std::string& reason) {
+    return dumpTable(in, out, reason, "stage_param.dat", &VeskMasterData::LoadStageImage,
+                     &VeskMasterData::m_stages, &VeskMasterData::m_stageCount, "count", "stages", writeStage);
+}
+bool dumpPlayers(const DumpInput& in, JsonWriter& out, std::string& reason) {
+    return dumpTable(in, out, reason, "player.dat", &VeskMasterData::LoadPlayerImage,
+                     &VeskMasterData::m_players, &VeskMasterData::m_playerCount, "count", "players",
+                     writePlayer);
+}
+bool dumpItems(const DumpInput& in, JsonWriter& out, std::string& reason) {
+    return dumpTable(in, out, reason, "item.dat", &VeskMasterData::LoadItemImage, &VeskMasterData::m_items,
+                     &VeskMasterData::m_itemCount, "count", "items", writeItem);
+}
+bool dumpSkins(const DumpInput& in, JsonWriter& out, std::string& reason) {
+    return dumpTable(in, out, reason, "skin.dat", &VeskMasterData::LoadSkinImage, &VeskMasterData::m_skins,
+                     &VeskMasterData::m_skinCount, "count", "skins", writeSkin);
+}
+bool dumpLevels(const DumpInput& in, JsonWriter& out, std::string& reason) {
+    return dumpTable(in, out, reason, "level.dat", &VeskMasterData::LoadLevelImage, &VeskMasterData::m_levels,
+                     &VeskMasterData::m_levelCount, "entries", "levels", writeLevel);
+}
+bool dumpAchievements(const DumpInput& in, JsonWriter& out, std::string& reason) {
+    return dumpTable(in, out, reason, "achieve.dat", &VeskMasterData::LoadMyAchievementImage,
+                     &VeskMasterData::m_achievements, &VeskMasterData::m_achievementCount, "count",
+                     "achievements", writeAchievement);
 }
 
 bool dumpNames(const DumpInput& in, JsonWriter& out, std::string& reason) {
@@ -375,124 +424,6 @@ bool dumpNames(const DumpInput& in, JsonWriter& out, std::string& reason) {
     for (int i = 0; i < n; ++i) delete[] names[i];
     if (!whole) reason = "corrupt name file: a name runs past the end of the file";
     return whole;
-}
-
-bool dumpItems(const DumpInput& in, JsonWriter& out, std::string& reason) {
-    VeskMasterData m;
-    if (!m.LoadItemImage(in.bytes.data(), sizeOf(in))) {
-        reason = refusal("item.dat");
-        return false;
-    }
-    out.beginObject();
-    out.field("count", m.m_itemCount);
-    out.key("items");
-    out.beginArray();
-    for (int i = 0; i < m.m_itemCount; ++i) {
-        const ItemParam& it = m.m_items[i];
-        out.beginObject();
-        textField(out, "name", it.m_name);
-        out.field("icon", it.m_icon);
-        out.field("valueI1", it.m_valueI1);
-        out.field("valueI2", it.m_valueI2);
-        out.field("saleKind", it.m_saleKind);
-        out.field("saleAmount", it.m_saleAmount);
-        out.field("effectKind", it.m_effectKind);
-        out.field("effectValue", it.m_effectValue);
-        out.field("initialState", it.m_initialState);
-        out.field("valueI3", it.m_valueI3);
-        out.field("flags", it.m_flags);
-        out.endObject();
-    }
-    out.endArray();
-    out.endObject();
-    return true;
-}
-
-bool dumpSkins(const DumpInput& in, JsonWriter& out, std::string& reason) {
-    VeskMasterData m;
-    if (!m.LoadSkinImage(in.bytes.data(), sizeOf(in))) {
-        reason = refusal("skin.dat");
-        return false;
-    }
-    out.beginObject();
-    out.field("count", m.m_skinCount);
-    out.key("skins");
-    out.beginArray();
-    for (int i = 0; i < m.m_skinCount; ++i) {
-        const SkinParam& s = m.m_skins[i];
-        out.beginObject();
-        textField(out, "name", s.m_name);
-        out.field("icon", s.m_icon);
-        out.field("valueK0", s.m_valueK0);
-        textField(out, "folder", s.m_folder);
-        out.field("valueK1", s.m_valueK1);
-        out.field("valueK2", s.m_valueK2);
-        out.field("saleKind", s.m_saleKind);
-        out.field("saleAmount", s.m_saleAmount);
-        out.field("initialState", s.m_initialState);
-        out.field("valueK3", s.m_valueK3);
-        out.field("flags", s.m_flags);
-        out.endObject();
-    }
-    out.endArray();
-    out.endObject();
-    return true;
-}
-
-bool dumpLevels(const DumpInput& in, JsonWriter& out, std::string& reason) {
-    VeskMasterData m;
-    if (!m.LoadLevelImage(in.bytes.data(), sizeOf(in))) {
-        reason = refusal("level.dat");
-        return false;
-    }
-    out.beginObject();
-    out.field("entries", m.m_levelCount);
-    out.key("levels");
-    out.beginArray();
-    for (int i = 0; i < m.m_levelCount; ++i) {
-        const LevelParam& l = m.m_levels[i];
-        out.beginObject();
-        out.field("exp", l.m_exp);
-        out.key("bonus");
-        out.beginArray();
-        for (const LevelBonus& b : l.m_bonus) {
-            out.beginObject();
-            out.field("kind", b.m_kind);
-            out.field("id", b.m_id);
-            out.field("value", b.m_value);
-            out.endObject();
-        }
-        out.endArray();
-        out.endObject();
-    }
-    out.endArray();
-    out.endObject();
-    return true;
-}
-
-bool dumpAchievements(const DumpInput& in, JsonWriter& out, std::string& reason) {
-    VeskMasterData m;
-    if (!m.LoadMyAchievementImage(in.bytes.data(), sizeOf(in))) {
-        reason = refusal("achieve.dat");
-        return false;
-    }
-    out.beginObject();
-    out.field("count", m.m_achievementCount);
-    out.key("achievements");
-    out.beginArray();
-    for (int i = 0; i < m.m_achievementCount; ++i) {
-        const MyAchievementParam& a = m.m_achievements[i];
-        out.beginObject();
-        textField(out, "text0", a.m_text0);
-        textField(out, "text1", a.m_text1);
-        out.field("value0", a.m_value0);
-        out.field("value1", a.m_value1);
-        textField(out, "text2", a.m_text2);
-        out.endObject();
-    }
-    out.endArray();
-    out.endObject();
-    return true;
 }
 
 int detectByName(const DumpInput& in, const char* name) {
