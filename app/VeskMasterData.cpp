@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/framework/QelFileManager.h"
 #include "engine/framework/QelRomRead.h"
 #include "qelc/QelcHeap.h"
 #include "qelc/QelcLibUtil.h"
@@ -240,6 +241,12 @@ bool StageParam::isEnableNew(const StageSaveParam* s) const {
     return true;
 }
 
+void* VeskPackDataSource::LoadData(const char* name, int& size) {
+    bytearray file = m_pack.LoadFile(name);
+    size = file.data ? file.size : 0;
+    return file.data;
+}
+
 int CalcSaleIdToStageSaveIdx(int id) {
     if (id < 1000) return id;
     if (id <= 1999) return id - 792;
@@ -257,11 +264,11 @@ void* VeskMasterData::load(const char* name, int& size) {
 
 namespace {
 
+// A missing file goes to the image loader as null too, which empties the table.
 template <typename Image>
 bool loadFromSource(void* data, int size, Image image) {
-    if (data == nullptr) return false;
     const bool ok = image(data, size);
-    qelc_free(data);
+    if (data) qelc_free(data);
     return ok;
 }
 

@@ -215,6 +215,18 @@ class VeskDataSource {
     virtual void* LoadData(const char* name, int& size) = 0;
 };
 
+class QelFileManager;
+
+// The master files of a data pack (the common pack at boot).
+class VeskPackDataSource : public VeskDataSource {
+  public:
+    explicit VeskPackDataSource(const QelFileManager& pack) : m_pack(pack) {}
+    void* LoadData(const char* name, int& size) override;
+
+  private:
+    const QelFileManager& m_pack;
+};
+
 // Maps a sale id to a stage index. The result can lie outside the stage table
 // (ids of 1,816 and up, negative ids); callers check it.
 int CalcSaleIdToStageSaveIdx(int id);

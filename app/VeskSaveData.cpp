@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/host/VeskFile.h"
 #include "qelc/QelcHeap.h"
@@ -211,6 +212,18 @@ uint32_t CalcSum(const char* data, int length) {
 }
 
 void* VeskSaveDirectory::Load(const char* name, int& size) {
+    // A write cut off by a crash leaves its temporary file ("<name>.tmpXXXXXX")
+    // behind; nothing else writes the file while it is read, so they go now.
+    std::vector<std::string> files;
+    const char* dir = vesk_getSavePath();
+    const std::string prefix = std::string(name) + ".tmp";
+    if (dir && dir[0] && vesk_getFilelistInDir(dir, files)) {
+        for (const std::string& f : files) {
+            if (f.size() != prefix.size() + 6 || f.compare(0, prefix.size(), prefix) != 0) continue;
+            std::string path;
+            if (vesk_makeSavePath(path, f.c_str())[0] != '\0') unlink(path.c_str());
+        }
+    }
     return loadSaveFileNS(name, size);
 }
 

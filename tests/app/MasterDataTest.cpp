@@ -7,6 +7,9 @@
 #include <string>
 
 #include "app/VeskSaveData.h"
+#include "engine/framework/QelFileManager.h"
+#include "tests/files/FilesTestSupport.h"
+#include "tools/content/PackWriter.h"
 #include "tests/app/AppTestSupport.h"
 
 using namespace vesk::content;
@@ -95,6 +98,40 @@ TEST(MasterData, ChartNamesAndStageQueries) {
     EXPECT_EQ(m.getStageParamFromTitleImageName("pack4", &index), &p);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(m.getStageParamFromTitleImageName("pack", nullptr), nullptr);
+}
+
+TEST(MasterData, LoadsTheWholeSetFromADataPack) {
+    files_test::TempDir dir;
+    PackWriter pack;
+    for (const MasterFile& f : sampleMasterSet()) {
+        if (f.name != "player_name_it.dat") {
+            ASSERT_TRUE(pack.add(f.name, f.bytes.data(), f.bytes.size()));
+        }
+    }
+    std::string error;
+    ASSERT_TRUE(pack.writeFile(dir.path() + "/veskFile.pak", error)) << error;
+    files_test::PathStore paths(dir.path(), dir.path(), dir.path());
+    QelFileManager files;
+    ASSERT_TRUE(files.SetFileData("veskFile.pak"));
+    VeskPackDataSource source(files);
+    VeskMasterData m;
+    m.SetDataSource(&source);
+    EXPECT_TRUE(m.LoadStageData("stage_param.dat"));
+    EXPECT_TRUE(m.LoadPlayerData("player.dat"));
+    EXPECT_TRUE(m.LoadItemData("item.dat"));
+    EXPECT_TRUE(m.LoadSkinData("skin.dat"));
+    EXPECT_TRUE(m.LoadLevelData("level.dat"));
+    EXPECT_TRUE(m.LoadMyAchievementParam("achieve.dat"));
+    EXPECT_FALSE(m.LoadStageData("missing.dat"));
+    EXPECT_EQ(m.m_stageCount, 0);
+    EXPECT_EQ(m.m_playerCount, 3);
+    EXPECT_STREQ(m.m_players[1].m_name[2], "p1-fr");
+    EXPECT_STREQ(m.m_players[1].m_name[3], "NONE");
+    EXPECT_EQ(m.m_levelCount, 4);
+    EXPECT_STREQ(m.m_achievements[1].m_text1, "second");
+    m.ReleaseAll();
+    EXPECT_EQ(m.m_achievementCount, 0);
+    EXPECT_EQ(m.m_players, nullptr);
 }
 
 TEST(MasterData, SaleIdsMapToStageIndexes) {

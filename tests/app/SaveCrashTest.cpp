@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/VeskSaveData.h"
+#include "engine/host/VeskFile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/files/FilesTestSupport.h"
 
@@ -94,10 +95,8 @@ TEST(SaveCrash, KilledWhileSavingTheSaveStillLoadsWithOldOrNewProgress) {
         VeskSaveDirectory storage;
         auto loaded = std::make_unique<VeskSaveData>();
         loaded->SetStorage(&storage);
-        if (committed == 0 && attempted <= 0) {
-            // Killed before the first save ever finished: no file, or the new one.
-            if (!files_test::exists(saveDir + "/save.bin")) continue;
-        }
+        // Killed before the first save ever finished: no file yet, or the new one.
+        if (committed == 0 && !files_test::exists(saveDir + "/save.bin")) continue;
         ASSERT_TRUE(loaded->LoadGameData()) << "round " << round;
         ASSERT_TRUE(consistent(*loaded)) << "round " << round;
         const int n = loaded->m_coinsTotal;
@@ -108,6 +107,12 @@ TEST(SaveCrash, KilledWhileSavingTheSaveStillLoadsWithOldOrNewProgress) {
     }
     // The random moments did land inside writes (not only between them).
     EXPECT_GT(roundsThatCutAWrite, 20);
+    // Each start cleared what the cut writes left: at most the last one's file.
+    std::vector<std::string> names;
+    ASSERT_TRUE(vesk_getFilelistInDir(saveDir.c_str(), names));
+    int temporary = 0;
+    for (const std::string& n : names) temporary += n.find(".tmp") != std::string::npos;
+    EXPECT_LE(temporary, 1);
 }
 
 }  // namespace
