@@ -239,7 +239,9 @@ bool VeskSaveDirectory::KeepAside(const char* name) {
         if (n > 0) to += "." + std::to_string(n);
         // link refuses an existing name, so no earlier rejected file is replaced.
         if (link(from.c_str(), to.c_str()) == 0) return unlink(from.c_str()) == 0;
-        if (errno != EEXIST) return false;
+        if (errno == EEXIST) continue;
+        // A file system without hard links: rename onto a name that is free.
+        if (access(to.c_str(), F_OK) != 0 && errno == ENOENT) return rename(from.c_str(), to.c_str()) == 0;
     }
     return false;
 }

@@ -52,7 +52,7 @@ TEST(AppContentTool, DumpsEveryMasterFileOfTheSampleSet) {
 
 TEST(AppContentTool, WritesAndDumpsSavesOfEveryLayoutAndRefusesABrokenOne) {
     TempDir dir;
-    const vesk::content::SaveFileSpec seeded = vesk::content::seededSave(4);
+    const vesk::content::SaveFileFields seeded = vesk::content::seededSave(4);
     for (const char* layout : {"2004", "1004", "0004", "0003"}) {
         const std::string path = dir.path() + "/" + layout + ".bin";
         ASSERT_EQ(tool(dir, "save " + quote(path) + " --layout " + layout + " --seed 4").status, 0) << layout;

@@ -44,9 +44,9 @@ bool load(VeskSaveData& s, const Image& b) {
     return s.LoadGameData(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()));
 }
 
-// A spec with a distinctive value in every field of the image.
-SaveFileSpec everyField() {
-    SaveFileSpec s = seededSave(11);
+// A fields with a distinctive value in every field of the image.
+SaveFileFields everyField() {
+    SaveFileFields s = seededSave(11);
     s.reserved[0] = 0x11111111;
     s.reserved[1] = -2;
     s.beginnerVersion = 5;
@@ -125,6 +125,11 @@ TEST_F(SaveData, ImageOfEveryFieldMatchesTheIndependentWriter) {
     EXPECT_EQ(b[96092], 0);
 }
 
+TEST_F(SaveData, FreshPlayerWithoutMasterDataMatchesTheWritersFreshSave) {
+    m_save->InitGameData();
+    EXPECT_EQ(build(*m_save), writeSaveFile(SaveFileFields()));
+}
+
 TEST_F(SaveData, SavedFileReadBackAndSavedAgainIsByteIdentical) {
     loadMaster();
     m_save->InitGameData();
@@ -168,9 +173,9 @@ TEST_F(SaveData, RefusedImagesChangeNothing) {
         cases.push_back({"checksum byte changed", sum});
     }
     for (const char* version : {"/003", "0002", "\0\0\0\0"}) {
-        SaveFileSpec spec = seededSave(3);
-        spec.version = std::string(version, 4);
-        cases.push_back({"old version", writeSaveFile(spec)});
+        SaveFileFields fields = seededSave(3);
+        fields.version = std::string(version, 4);
+        cases.push_back({"old version", writeSaveFile(fields)});
     }
     m_save->InitGameData();
     m_save->m_level = 77;
@@ -188,15 +193,15 @@ TEST_F(SaveData, VersionWordsAbove0004ReadTheTailAndOlderOnesKeepIt) {
         bool tail;
     };
     for (const Row& r : {Row{"0004", true}, Row{"2004", true}, Row{"0003", false}, Row{"2003", false}}) {
-        SaveFileSpec spec = seededSave(5);
-        spec.version = r.version;
-        spec.sortKind = 33;
-        spec.contentCount = 6;
-        spec.firstVisit = 1;
-        spec.level = 12;
+        SaveFileFields fields = seededSave(5);
+        fields.version = r.version;
+        fields.sortKind = 33;
+        fields.contentCount = 6;
+        fields.firstVisit = 1;
+        fields.level = 12;
         auto s = std::make_unique<VeskSaveData>();
         s->m_sortKind = 21;
-        ASSERT_TRUE(load(*s, writeSaveFile(spec))) << r.version;
+        ASSERT_TRUE(load(*s, writeSaveFile(fields))) << r.version;
         EXPECT_EQ(s->m_level, 12) << r.version;
         EXPECT_EQ(s->m_sortKind, r.tail ? 33 : 21) << r.version;
         EXPECT_EQ(s->m_contentCount, r.tail ? 6 : 0) << r.version;
@@ -205,15 +210,15 @@ TEST_F(SaveData, VersionWordsAbove0004ReadTheTailAndOlderOnesKeepIt) {
 }
 
 TEST_F(SaveData, Layout1004KeepsItsStagesAndGivesTheRestFreshRecords) {
-    SaveFileSpec spec = seededSave(9);
-    spec.version = "1004";
-    spec.stages[511].difficulty[2].score = 424242;
-    spec.sortKind = 27;
-    spec.contentCount = 5;
-    spec.firstVisit = 1;
-    spec.players.assign(256, {0x22, 2, 0});
-    spec.stageAchievement[511][3] = 1;
-    ASSERT_TRUE(load(*m_save, writeSaveFile(spec)));
+    SaveFileFields fields = seededSave(9);
+    fields.version = "1004";
+    fields.stages[511].difficulty[2].score = 424242;
+    fields.sortKind = 27;
+    fields.contentCount = 5;
+    fields.firstVisit = 1;
+    fields.players.assign(256, {0x22, 2, 0});
+    fields.stageAchievement[511][3] = 1;
+    ASSERT_TRUE(load(*m_save, writeSaveFile(fields)));
     EXPECT_EQ(m_save->m_stageSave[511].m_difficulty[2].m_score, 424242);
     EXPECT_EQ(m_save->m_stageAchievement[511][3], 1);
     EXPECT_EQ(m_save->m_sortKind, 27);
@@ -233,15 +238,15 @@ TEST_F(SaveData, Layout1004KeepsItsStagesAndGivesTheRestFreshRecords) {
 }
 
 TEST_F(SaveData, ValuesUsedAsIndexesAreClampedOnLoad) {
-    SaveFileSpec spec;
-    spec.routeCount = 9999;
-    spec.players = {{2, 0, 0}, {2, 7, 0}, {2, -3, 0}};
-    spec.items = {{3, 500, 0}, {3, -1, 0}};
-    spec.beginnerVersion = 9;
-    spec.contentKind = 7;
-    spec.contentCount = 1000;
-    spec.contentUrl = std::string(1023, 'u');
-    Image image = writeSaveFile(spec);
+    SaveFileFields fields;
+    fields.routeCount = 9999;
+    fields.players = {{2, 0, 0}, {2, 7, 0}, {2, -3, 0}};
+    fields.items = {{3, 500, 0}, {3, -1, 0}};
+    fields.beginnerVersion = 9;
+    fields.contentKind = 7;
+    fields.contentCount = 1000;
+    fields.contentUrl = std::string(1023, 'u');
+    Image image = writeSaveFile(fields);
     // A URL without its terminator.
     image[89865 + 1023] = 'u';
     fixSum(image);
@@ -257,10 +262,10 @@ TEST_F(SaveData, ValuesUsedAsIndexesAreClampedOnLoad) {
     EXPECT_EQ(m_save->m_contentCount, 99);
     EXPECT_EQ(std::strlen(m_save->m_contentUrl), 1023u);
 
-    spec = SaveFileSpec();
-    spec.beginnerVersion = 0;
-    spec.routeCount = -4;
-    ASSERT_TRUE(load(*m_save, writeSaveFile(spec)));
+    fields = SaveFileFields();
+    fields.beginnerVersion = 0;
+    fields.routeCount = -4;
+    ASSERT_TRUE(load(*m_save, writeSaveFile(fields)));
     EXPECT_EQ(m_save->m_beginnerVersion, 1);
     EXPECT_EQ(m_save->m_routeCount, 0);
 }
@@ -273,9 +278,10 @@ TEST_F(SaveData, RouteIsCleanedAgainstTheMasterData) {
     stages.push_back(hidden);  // stage 4 is not available
     m_source.m_files["stage_param.dat"] = writeStageFile(stages);
     loadMaster();
-    SaveFileSpec spec;
-    spec.route = {{0, 1, 1}, {4, 0, 0}, {3, 2, 2}, {0, 5, 5}, {700, 0, 0}, {1, 3, 3}, {-6, 0, 0}, {3, 0, 0}};
-    ASSERT_TRUE(load(*m_save, writeSaveFile(spec)));
+    SaveFileFields fields;
+    fields.route = {{0, 1, 1},   {4, 0, 0}, {3, 2, 2},  {0, 5, 5},
+                    {700, 0, 0}, {1, 3, 3}, {-6, 0, 0}, {3, 0, 0}};
+    ASSERT_TRUE(load(*m_save, writeSaveFile(fields)));
     ASSERT_EQ(m_save->m_routeCount, 3);
     EXPECT_EQ(m_save->m_route[0].m_stageId, 0);
     EXPECT_EQ(m_save->m_route[0].m_shape, 1);
@@ -289,19 +295,19 @@ TEST_F(SaveData, RouteIsCleanedAgainstTheMasterData) {
 
 TEST_F(SaveData, LoadRepairsRecordsAgainstTheMasterData) {
     loadMaster();
-    SaveFileSpec spec;
-    spec.stages.resize(4);
-    for (SaveStageRecord& r : spec.stages) {
+    SaveFileFields fields;
+    fields.stages.resize(4);
+    for (SaveStageRecord& r : fields.stages) {
         r.difficulty[0].flags = 3;
         r.difficulty[1].flags = 3;
     }
     // Stage 1 lost NORMAL's unlock bits: its scores go with the reset.
-    spec.stages[1].difficulty[1].flags = 0x0C;
-    spec.stages[1].difficulty[2].score = 5000;
-    spec.stages[1].flags = 0x40;
-    spec.route = {{0, 0, 0}};
-    spec.players = {{0, 1, 0}, {0, 1, 0}};
-    ASSERT_TRUE(load(*m_save, writeSaveFile(spec)));
+    fields.stages[1].difficulty[1].flags = 0x0C;
+    fields.stages[1].difficulty[2].score = 5000;
+    fields.stages[1].flags = 0x40;
+    fields.route = {{0, 0, 0}};
+    fields.players = {{0, 1, 0}, {0, 1, 0}};
+    ASSERT_TRUE(load(*m_save, writeSaveFile(fields)));
     EXPECT_EQ(m_save->m_stageSave[1].m_flags, 0u);
     EXPECT_EQ(m_save->m_stageSave[1].m_difficulty[2].m_score, 0);
     EXPECT_EQ(m_save->m_stageSave[1].m_difficulty[1].m_flags, 3u);

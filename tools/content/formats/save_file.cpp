@@ -31,7 +31,7 @@ void putText(std::vector<unsigned char>& b, int at, const std::string& s, size_t
 
 }  // namespace
 
-SaveFileSpec::SaveFileSpec() {
+SaveFileFields::SaveFileFields() {
     std::memset(reservedBlocks3to6, 0xff, sizeof reservedBlocks3to6);
 }
 
@@ -67,7 +67,7 @@ SaveFileOffsets saveFileOffsets(int n) {
     return o;
 }
 
-std::vector<unsigned char> writeSaveFile(const SaveFileSpec& s) {
+std::vector<unsigned char> writeSaveFile(const SaveFileFields& s) {
     std::vector<unsigned char> b(kImageSize, 0);
     const int n = s.version == "1004" ? 512 : 608;
     const SaveFileOffsets o = saveFileOffsets(n);
@@ -149,10 +149,10 @@ std::vector<unsigned char> writeSaveFile(const SaveFileSpec& s) {
     return b;
 }
 
-SaveFileSpec seededSave(unsigned seed) {
+SaveFileFields seededSave(unsigned seed) {
     std::mt19937 rng(seed);
     auto draw = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    SaveFileSpec s;
+    SaveFileFields s;
     s.level = draw(1, 40);
     s.exp = draw(0, 999);
     s.coins = draw(0, 9999);
@@ -335,9 +335,9 @@ int runSave(int argc, char** argv) {
         std::fprintf(stderr, "usage: vesk-content save OUT [--layout 2004|1004|0004|0003] [--seed N]\n");
         return 2;
     }
-    SaveFileSpec spec = seeded ? seededSave(seed) : SaveFileSpec();
-    spec.version = layout;
-    const std::vector<unsigned char> bytes = writeSaveFile(spec);
+    SaveFileFields fields = seeded ? seededSave(seed) : SaveFileFields();
+    fields.version = layout;
+    const std::vector<unsigned char> bytes = writeSaveFile(fields);
     return writeOutputFile(outPath, bytes.data(), bytes.size());
 }
 

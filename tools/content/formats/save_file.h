@@ -26,7 +26,7 @@ struct SaveRouteEntry {
     uint8_t shape = 0, direction = 0;
 };
 
-struct SaveFileSpec {
+struct SaveFileFields {
     std::string version = "2004";  // four characters
     int32_t level = 1, exp = 0, coinsTotal = 0, coins = 0, reserved[2] = {0, 0}, friendCount = 0,
             beginnerVersion = 1;
@@ -54,7 +54,7 @@ struct SaveFileSpec {
     uint8_t tutorialPending = 0, firstVisit = 0;
     uint8_t reservedBlocks3to6[64];
 
-    SaveFileSpec();
+    SaveFileFields();
 };
 
 // Where the blocks of a layout lie.
@@ -67,9 +67,9 @@ struct SaveFileOffsets {
 SaveFileOffsets saveFileOffsets(int stages);
 
 // The 98,304-byte image, checksum included.
-std::vector<unsigned char> writeSaveFile(const SaveFileSpec& spec);
+std::vector<unsigned char> writeSaveFile(const SaveFileFields& fields);
 // A player who has played: values drawn from the seed.
-SaveFileSpec seededSave(unsigned seed);
+SaveFileFields seededSave(unsigned seed);
 
 }  // namespace content
 }  // namespace vesk
