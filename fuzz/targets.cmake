@@ -6,3 +6,6 @@ vesk_fuzz_target(uv_bank LIBS vesk_render vesk_gl vesk_files vesk_host vesk_conf
   vesk_core vesk_deployment android_log)
 vesk_fuzz_target(image_bank_dump LIBS vesk_content_writers vesk_content_base vesk_render vesk_gl vesk_files
   vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
+vesk_fuzz_target(master_data LIBS vesk_appdata vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(save_data LIBS vesk_appdata vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(appdata_dump LIBS vesk_content_writers vesk_content_base vesk_appdata vesk_files vesk_files_device vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)

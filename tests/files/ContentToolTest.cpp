@@ -16,23 +16,10 @@ using vesk::test::TempDir;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = files_test::ToolResult;
 
 Result tool(const TempDir& dir, const std::string& args) {
-    Result r;
-    const std::string out = dir.path() + "/stdout.txt";
-    const std::string err = dir.path() + "/stderr.txt";
-    // Run inside the directory: a command that took an option for a file name
-    // would leave that file there.
-    r.status = run("cd " + quote(dir.path()) + " && " + quote(VESK_CONTENT_EXE) + " " + args + " > " +
-                   quote(out) + " 2> " + quote(err));
-    r.out = readFile(out);
-    r.err = readFile(err);
-    return r;
+    return files_test::runTool(dir, VESK_CONTENT_EXE, args);
 }
 
 class FilesContentTool : public ::testing::Test {

@@ -66,4 +66,17 @@ void pointSlots(vesk::test::TempDir& dir, const std::string& resource, const std
     dir.pointSlot(vesk::test::kObbPatchSlot, "");
 }
 
+ToolResult runTool(const vesk::test::TempDir& dir, const std::string& program, const std::string& args) {
+    ToolResult r;
+    const std::string out = dir.path() + "/stdout.txt";
+    const std::string err = dir.path() + "/stderr.txt";
+    // Run inside the directory: a command that took an option for a file name would leave that file
+    // there.
+    r.status = run("cd " + quote(dir.path()) + " && " + quote(program) + " " + args + " > " + quote(out) +
+                   " 2> " + quote(err));
+    r.out = readFile(out);
+    r.err = readFile(err);
+    return r;
+}
+
 }  // namespace files_test

@@ -20,4 +20,13 @@ std::string noise(size_t n, unsigned seed);
 void pointSlots(vesk::test::TempDir& dir, const std::string& resource, const std::string& save,
                 const std::string& cache, const std::string& obb = std::string());
 
+// A program run with its output caught in files of dir.
+struct ToolResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+ToolResult runTool(const vesk::test::TempDir& dir, const std::string& program, const std::string& args);
+
+
 }  // namespace files_test

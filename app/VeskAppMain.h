@@ -1,0 +1,60 @@
+#pragma once
+// The application object: owns the master data, the save data and the
+// progress rules by composition and forwards their members under the names
+// the scenes and menus call. Later work adds the scene director, the boot
+// loader, the server session and the rest of its services here.
+//
+// Threads: rendering thread only.
+#include "app/MenuOutsideData.h"
+#include "app/VeskMasterData.h"
+#include "app/VeskProgress.h"
+#include "app/VeskSaveData.h"
+
+class VeskAppMain {
+  public:
+    VeskAppMain() {
+        m_saveData.SetStorage(&m_saveDirectory);
+        m_saveData.SetMasterData(&m_masterData);
+    }
+    VeskAppMain(const VeskAppMain&) = delete;
+    VeskAppMain& operator=(const VeskAppMain&) = delete;
+    virtual ~VeskAppMain() = default;
+
+    VeskMasterData& GetMasterData() { return m_masterData; }
+    VeskSaveData& GetSaveData() { return m_saveData; }
+    VeskProgress& GetProgress() { return m_progress; }
+
+    // Save file.
+    void InitGameData() { m_saveData.InitGameData(); }
+    bool SaveGameData() { return m_saveData.SaveGameData(); }
+    bool LoadGameData() {
+        if (!m_saveData.LoadGameData()) return false;
+        m_progress.updateStageClearInformation();
+        return true;
+    }
+    bool isExistRouteSaveParam(int stageId) const { return m_saveData.isExistRouteSaveParam(stageId); }
+
+    // Master data.
+    bool LoadStageData(const char* name) { return m_masterData.LoadStageData(name); }
+    bool LoadPlayerData(const char* name) { return m_masterData.LoadPlayerData(name); }
+    bool LoadItemData(const char* name) { return m_masterData.LoadItemData(name); }
+    bool LoadSkinData(const char* name) { return m_masterData.LoadSkinData(name); }
+    bool LoadLevelData(const char* name) { return m_masterData.LoadLevelData(name); }
+    bool LoadMyAchievementParam(const char* name) { return m_masterData.LoadMyAchievementParam(name); }
+    const StageParam* getStageParamFromTitleImageName(const char* name, int* index) const {
+        return m_masterData.getStageParamFromTitleImageName(name, index);
+    }
+
+    // Progress.
+    void AddMoneyPoint(int n) { m_progress.AddMoneyPoint(n); }
+    bool LevelUpPlayer() { return m_progress.LevelUpPlayer(); }
+    bool tryUnlockDifficultyOne(int stage, int type, bool show) {
+        return m_progress.tryUnlockDifficultyOne(stage, type, show);
+    }
+
+  private:
+    VeskMasterData m_masterData;
+    VeskSaveDirectory m_saveDirectory;
+    VeskSaveData m_saveData;
+    VeskProgress m_progress{m_saveData, m_masterData, *GetMenuOutsideData()};
+};
