@@ -4,6 +4,7 @@
 
 #include "game/VeskGameData.h"
 #include "game/VeskPlayTime.h"
+#include "game/VeskTimeSearch.h"
 
 namespace {
 
@@ -51,20 +52,8 @@ void VeskGameData::BuildTimingDataSub(VeskMarkSet& set) {
                 ++cursors[l];
         }
 
-        int tempo = 0;
-        if (m_stageId != kStageFirstTempoOnly) {
-            int lo = 0;
-            int hi = tempoCount - 1;
-            while (lo <= hi) {
-                const int mid = lo + (hi - lo) / 2;
-                if (m_tempo[mid].time <= m.time) {
-                    tempo = mid;
-                    lo = mid + 1;
-                } else {
-                    hi = mid - 1;
-                }
-            }
-        }
+        // Before the first entry, the first.
+        const int tempo = m_stageId == kStageFirstTempoOnly ? 0 : vesk_lastAtOrBefore(m_tempo, m.time, 0);
         const int bpm = tempoCount > 0 && m_tempo[tempo].bpm > 0 ? m_tempo[tempo].bpm : 60;
         const float beat = static_cast<float>(frameBase()) * 1000.0f / static_cast<float>(bpm);
         m.beat = beat;

@@ -4,6 +4,7 @@
 
 #include "game/VeskGameData.h"
 #include "game/VeskPlayTime.h"
+#include "game/VeskTimeSearch.h"
 #include "qelc/QelcLibUtil.h"
 
 namespace {
@@ -24,39 +25,6 @@ float lerp(float a, float b, float s) {
 // Fraction of t between times a and b; 0 when they coincide.
 float fractionOf(float t, float a, float b) {
     return b > a ? (t - a) / (b - a) : 0.0f;
-}
-
-// Index of the last way point at or before t; 0 before the first.
-int lastPointAtOrBefore(const std::vector<VeskWayPointData>& points, float t) {
-    int lo = 0;
-    int hi = static_cast<int>(points.size()) - 1;
-    int found = 0;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (static_cast<float>(points[mid].time) <= t) {
-            found = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return found;
-}
-
-int lastKeyAtOrBefore(const std::vector<VeskCameraKeyData>& keys, float t) {
-    int lo = 0;
-    int hi = static_cast<int>(keys.size()) - 1;
-    int found = 0;
-    while (lo <= hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (static_cast<float>(keys[mid].time) <= t) {
-            found = mid;
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return found;
 }
 
 vector3 routeDirectionAt(const std::vector<VeskRouteSplit>& s, size_t i) {
@@ -109,7 +77,7 @@ void doubledPoints(const VeskMarkData& m, std::vector<vector3>& out) {
 vector3 VeskGameData::GetWayPosition(float t) const {
     const int n = static_cast<int>(m_wayPoints.size());
     if (n == 0) return vector3();
-    const int i = lastPointAtOrBefore(m_wayPoints, t);
+    const int i = vesk_lastAtOrBefore(m_wayPoints, t, 0);
     if (i >= n - 1) return m_wayPoints[n - 1].position;
     const VeskWayPointData& a = m_wayPoints[i];
     const VeskWayPointData& b = m_wayPoints[i + 1];
@@ -123,7 +91,7 @@ bool VeskGameData::WaySplitCheck(float a, float b, float step, int maxPoints) {
     const int n = static_cast<int>(m_wayPoints.size());
     if (n == 0 || !(step > 0.0f)) return true;
     const int last = n - 1;
-    int i = lastPointAtOrBefore(m_wayPoints, std::max(a, 0.0f));
+    int i = vesk_lastAtOrBefore(m_wayPoints, std::max(a, 0.0f), 0);
     if (i >= last) return true;
     float f = 0.0f;
     vector3 endPoint;
@@ -190,7 +158,7 @@ camera3D VeskGameData::cameraAt(float t, bool blend, int depth) const {
         cam.up = vector3(0.0f, 1.0f, 0.0f);
         return cam;
     }
-    const int index = lastKeyAtOrBefore(m_cameraKeys, t);
+    const int index = vesk_lastAtOrBefore(m_cameraKeys, t, 0);
     const VeskCameraKeyData& key = m_cameraKeys[index];
     VeskCameraKeyData k = key;
     const float keyTime = static_cast<float>(key.time);

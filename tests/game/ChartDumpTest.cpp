@@ -62,6 +62,7 @@ TEST_F(Dump, ShowsWhatTheReaderBuiltWithTheSecondHandFileBesideIt) {
     EXPECT_TRUE(has("\"earlyBound\":900"));  // the first mark: 100 ms early at 1000
     EXPECT_TRUE(has("\"secondHand\":null"));
     EXPECT_TRUE(has("\"parent\":0"));
+    EXPECT_TRUE(has("{\"time\":1000,\"loop\":true,\"blend\":true,\"value\":[0,1,0]}"));
 
     write("song_h_ext.dat", vesk::content::buildChartExt(vesk::content::sampleChartExt(spec)));
     ASSERT_EQ(dump(chart, "chart"), 0) << err_;

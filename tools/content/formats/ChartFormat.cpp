@@ -107,14 +107,17 @@ void marks(JsonWriter& out, const char* name, const VeskMarkSet& set, const Vesk
     out.endArray();
 }
 
-void keyTrack(JsonWriter& out, const char* name, const std::vector<VeskObj3DTimeData>& keys) {
+// A key track: the keys with their values, written by value(out, index).
+template <typename F>
+void keyTrack(JsonWriter& out, const char* name, const std::vector<VeskObj3DTimeData>& keys, F value) {
     out.key(name);
     out.beginArray();
-    for (const VeskObj3DTimeData& k : keys) {
+    for (size_t i = 0; i < keys.size(); ++i) {
         out.beginObject();
-        out.field("time", k.time);
-        out.field("loop", k.loop);
-        out.field("blend", k.blend);
+        out.field("time", keys[i].time);
+        out.field("loop", keys[i].loop);
+        out.field("blend", keys[i].blend);
+        value(i);
         out.endObject();
     }
     out.endArray();
@@ -206,11 +209,16 @@ void background(JsonWriter& out, const VeskGameData& c) {
             out.value(static_cast<int>(o.parent - c.m_objects.data()));
         else
             out.null();
-        keyTrack(out, "visibleKeys", o.visibleKeys);
-        keyTrack(out, "positionKeys", o.positionKeys);
-        keyTrack(out, "scaleKeys", o.scaleKeys);
-        keyTrack(out, "rotationKeys", o.rotationKeys);
-        keyTrack(out, "colourKeys", o.colourKeys);
+        keyTrack(out, "visibleKeys", o.visibleKeys,
+                 [&](size_t i) { out.field("visible", o.visibleValues[i] != 0); });
+        keyTrack(out, "positionKeys", o.positionKeys,
+                 [&](size_t i) { vec(out, "value", o.positionValues[i]); });
+        keyTrack(out, "scaleKeys", o.scaleKeys, [&](size_t i) { vec(out, "value", o.scaleValues[i]); });
+        keyTrack(out, "rotationKeys", o.rotationKeys, [&](size_t i) {
+            const RotateHPB& r = o.rotationValues[i];
+            vec(out, "value", vector3(r.heading, r.pitch, r.bank));
+        });
+        keyTrack(out, "colourKeys", o.colourKeys, [&](size_t i) { colour(out, "value", o.colourValues[i]); });
         out.endObject();
     }
     out.endArray();
