@@ -308,6 +308,7 @@ void VeskPlayJudge::CalcAddMarkScore(int index, int t, int rank, float unit, lon
 
 int VeskPlayJudge::CalcScore(int limit, bool allBest, bool adlibAsMiss, bool plain) {
     clearHitRecords();
+    m_nextHitRecord = 0;
     m_gauge.BeginPass();
     int chain = 0;
     long long score = 0;

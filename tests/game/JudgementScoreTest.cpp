@@ -347,6 +347,11 @@ TEST_F(Judge, TenBestTapsInARowOnNormal) {
     EXPECT_EQ(judge_.m_hitRecords[0].rank, 4);
     EXPECT_EQ(judge_.m_hitRecords[0].judgeTime, 1000 + 250 * 10);
     EXPECT_EQ(judge_.m_hitRecords[0].fever, 1);
+    // Another pass over the same judgements writes the records to the same places.
+    judge_.CalcScore(100000, false, false, false);
+    EXPECT_EQ(judge_.m_nextHitRecord, 1);
+    EXPECT_EQ(judge_.m_hitRecords[0].judgeTime, 1000 + 250 * 10);
+    EXPECT_EQ(judge_.m_hitRecords[1].judgeTime, 1000 + 250 * 9);
 }
 
 TEST_F(Judge, ChainStepsGrowWithTheChainAndDoubleForTwoFingerKinds) {
