@@ -17,7 +17,6 @@ constexpr int kMaxSubTicks = 65535;
 // Smallest size on disk of one entry of each table, to check a count against the
 // bytes left before anything is allocated.
 constexpr int kTempoSize = 8;
-constexpr int kTimingEntrySize = 12;
 constexpr int kStyleKeySize = 8;
 constexpr int kWayPointSize = 16;
 constexpr int kCameraKeySize = 59;
@@ -591,6 +590,7 @@ bool VeskGameData::readExtensionTable(int size) {
 }
 
 int VeskGameData::LoadExtData(const void* data, int size) {
+    m_refusal = nullptr;
     for (VeskMarkData& m : m_main.marks) m.paired = nullptr;
     m_second.finalize();
     if (data == nullptr) return 0;

@@ -376,7 +376,12 @@ INSTANTIATE_TEST_SUITE_P(
         RemapRow{13, 0, true, 1.0f, 1, 0, 1, kMic, 1.0f}, RemapRow{2, 0, true, 1.0f, 1, 0, 1, kOwn, 1.0f},
         RemapRow{9, 0, true, 1.0f, 1, 0, 1, kOwn, 1.0f}, RemapRow{16, 0, true, 1.0f, 1, 0, 1, kOwn, 1.0f},
         RemapRow{12, 0, true, 1.0f, 1, 0, 1, kOwn, 1.0f}, RemapRow{6, 0, true, 1.0f, 6, 0, -1, kOwn, 1.0f},
-        RemapRow{1, 0, true, 1.0f, 1, 0, -1, kOwn, 1.0f}, RemapRow{3, 1, true, 1.0f, 1, 1, -1, kOwn, 1.0f}));
+        RemapRow{1, 0, true, 1.0f, 1, 0, -1, kOwn, 1.0f}, RemapRow{3, 1, true, 1.0f, 1, 1, -1, kOwn, 1.0f}),
+    [](const ::testing::TestParamInfo<RemapRow>& info) {
+        const RemapRow& r = info.param;
+        return "Kind" + std::to_string(r.rawKind) + (r.arrange ? "Adlib" : "") + (r.mic ? "Mic" : "") + "_" +
+               std::to_string(info.index);
+    });
 
 TEST(ChartReader, PairsSecondHandMarksOfEqualTime) {
     ChartSpec spec = minimalChart();
