@@ -7,6 +7,7 @@
 #include "android_log_capture.h"
 #include "game/VeskGameData.h"
 #include "game/VeskPlayJudge.h"
+#include "game/VeskPlayTime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) return 0;
@@ -34,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setup.difficulty = mic ? 1 : 4;
         setup.mic = mic;
         judge.Setup(&chart, setup, nullptr);
-        judge.CalcMaximumScores(static_cast<int>(chart.m_scoreReferenceTime * 1000.0f));
+        judge.CalcMaximumScores(vesk_floatToInt(chart.m_scoreReferenceTime * 1000.0f));
         for (MarkInfo& info : judge.infos()) judge.evaluatePastMark(&info);
-        judge.CalcScore(static_cast<int>(end), false, false, false);
+        judge.CalcScore(vesk_floatToInt(end), false, false, false);
         const vector3 route[] = {vector3(0, 0, 0), vector3(1, 2, 3), vector3(4, 0, 1)};
         chart.SetRootChange(route, 3);
         judge.Release();

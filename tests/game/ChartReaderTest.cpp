@@ -485,6 +485,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalRow{"EndTimeTooLong", [](ChartSpec& s) { s.endTime = 3601.0f; }},
                       RefusalRow{"ReferenceTimeInfinite", [](ChartSpec& s) { s.scoreReferenceTime = kInf; }},
                       RefusalRow{"FogEndNaN", [](ChartSpec& s) { s.fogEndTime = kNaN; }},
+                      RefusalRow{"ReferenceTimeHuge", [](ChartSpec& s) { s.scoreReferenceTime = 1.0e10f; }},
+                      RefusalRow{"FogEndHugeNegative", [](ChartSpec& s) { s.fogEndTime = -4000.0f; }},
                       RefusalRow{"AppearLeadNaN", [](ChartSpec& s) { s.marks[2].appearLead = kNaN; }},
                       RefusalRow{"LongLengthInfinite", [](ChartSpec& s) { s.marks[2].longLength = kInf; }},
                       RefusalRow{"SubTickIntervalNaN",
