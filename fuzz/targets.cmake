@@ -9,3 +9,7 @@ vesk_fuzz_target(image_bank_dump LIBS vesk_content_writers vesk_content_base ves
 vesk_fuzz_target(master_data LIBS vesk_appdata vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
 vesk_fuzz_target(save_data LIBS vesk_appdata vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
 vesk_fuzz_target(appdata_dump LIBS vesk_content_writers vesk_content_base vesk_appdata vesk_files vesk_files_device vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
+# Fuzz targets of the gameplay readers.
+vesk_fuzz_target(chart LIBS vesk_gamelogic vesk_mathio vesk_core)
+vesk_fuzz_target(chart_ext LIBS vesk_gamelogic vesk_mathio vesk_core)
+vesk_fuzz_target(chart_dump LIBS vesk_content_writers vesk_content_base vesk_gamelogic vesk_config vesk_files vesk_files_device vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)

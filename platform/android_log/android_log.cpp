@@ -12,6 +12,7 @@ std::mutex& logMutex() {
     return m;
 }
 bool g_capturing = false;
+bool g_echo = true;
 std::vector<android_log::Entry>& captured() {
     static std::vector<android_log::Entry> v;
     return v;
@@ -31,7 +32,7 @@ extern "C" int __android_log_write(int prio, const char* tag, const char* text) 
     // One message is one line; a trailing line feed is the message's own.
     int shown = static_cast<int>(len > 0 && text[len - 1] == '\n' ? len - 1 : len);
     std::lock_guard<std::mutex> g(logMutex());
-    std::fprintf(stderr, "%c/%s: %.*s\n", priorityLetter(prio), tag, shown, text);
+    if (g_echo) std::fprintf(stderr, "%c/%s: %.*s\n", priorityLetter(prio), tag, shown, text);
     if (g_capturing) {
         android_log::Entry e;
         e.priority = prio;
@@ -79,6 +80,11 @@ std::vector<Entry> Capture::entries() const {
 void Capture::clear() {
     std::lock_guard<std::mutex> g(logMutex());
     captured().clear();
+}
+
+void setEcho(bool echo) {
+    std::lock_guard<std::mutex> g(logMutex());
+    g_echo = echo;
 }
 
 }  // namespace android_log

@@ -1,6 +1,6 @@
 #pragma once
 // Test hook of the log stand-in: records what is logged while a capture is
-// active (from any thread). Output still goes to stderr.
+// active (from any thread). Output still goes to stderr unless echo is off.
 #include <string>
 #include <vector>
 
@@ -25,5 +25,9 @@ class Capture {
     std::vector<Entry> entries() const;
     void clear();
 };
+
+// Whether messages are also written to stderr (on by default). Fuzz targets turn
+// it off so that refusals of damaged input stay quiet.
+void setEcho(bool echo);
 
 }  // namespace android_log
