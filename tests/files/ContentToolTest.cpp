@@ -8,6 +8,7 @@
 #include "qelc/QelcHeap.h"
 #include "qelc/ZipFile.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/BuildProgram.h"
 
 using files_test::quote;
 using files_test::readFile;
@@ -28,8 +29,8 @@ Result tool(const TempDir& dir, const std::string& args) {
     const std::string err = dir.path() + "/stderr.txt";
     // Run inside the directory: a command that took an option for a file name
     // would leave that file there.
-    r.status = run("cd " + quote(dir.path()) + " && " + quote(VESK_CONTENT_EXE) + " " + args + " > " +
-                   quote(out) + " 2> " + quote(err));
+    r.status = run("cd " + quote(dir.path()) + " && " + vesk::test::buildProgramCommand(VESK_CONTENT_EXE) +
+                   " " + args + " > " + quote(out) + " 2> " + quote(err));
     r.out = readFile(out);
     r.err = readFile(err);
     return r;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/launcher/HostOptions.h"
+#include "tests/support/BuildProgram.h"
 
 namespace {
 
@@ -44,8 +45,8 @@ class HostOptionsRun : public ::testing::Test {
     };
     Result run(const std::string& args) const {
         const std::string out = m_dir + "/output.txt";
-        const int rc =
-            std::system((std::string("'") + VESK_HOST_EXE + "' " + args + " > '" + out + "' 2>&1").c_str());
+        const int rc = std::system(
+            (vesk::test::buildProgramCommand(VESK_HOST_EXE) + " " + args + " > '" + out + "' 2>&1").c_str());
         Result r;
         r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
         r.output = readAll(out);

@@ -1,4 +1,5 @@
 // Runs the vesk-host executable against the library of this build, headless, under -Xcheck:jni.
+#include "tests/support/BuildProgram.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
 
@@ -33,7 +34,7 @@ struct HostResult {
 // Runs the launcher with `args`; its stdout and stderr go to output.txt in `dir`.
 HostResult runHost(const std::string& dir, const std::string& args) {
     std::string out = dir + "/output.txt";
-    std::string cmd = std::string("'") + VESK_HOST_EXE + "' " + args + " > '" + out + "' 2>&1";
+    std::string cmd = vesk::test::buildProgramCommand(VESK_HOST_EXE) + " " + args + " > '" + out + "' 2>&1";
     int rc = std::system(cmd.c_str());
     HostResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
