@@ -28,6 +28,7 @@
 #include "qelc/QelcDecodeVorbis.h"
 #include "tests/determinism/DeterminismTable.h"
 #include "tests/opensles/SlesRig.h"
+#include "tests/sound/SoundTestSupport.h"
 
 namespace {
 
@@ -186,21 +187,10 @@ Result colours() {
     return Result::ofHash(d);
 }
 
-std::vector<unsigned char> readFile(const std::string& path) {
-    std::vector<unsigned char> data;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        unsigned char chunk[16384];
-        size_t n = 0;
-        while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) data.insert(data.end(), chunk, chunk + n);
-        std::fclose(f);
-    }
-    return data;
-}
-
 // The kept fixture, so that the decoder's input is the same bytes on every machine (the encoder is
 // floating point and need not be).
 Result vorbisPcm() {
-    const std::vector<unsigned char> ogg = readFile(VESK_DETERMINISM_DIR "/tone.ogg");
+    const std::vector<unsigned char> ogg = soundtest::readFile(VESK_DETERMINISM_DIR "/tone.ogg");
     qelc::QelcDecodeVorbis dec;
     if (ogg.empty() || !dec.openFromMemory(ogg.data(), static_cast<int>(ogg.size())))
         return Result::ofHash(Digest());
@@ -240,14 +230,14 @@ std::vector<unsigned char> standinMix(SLmillibel stereoLevel, SLmillibel monoLev
     std::vector<unsigned char> wav;
     slstandin_reset();
     {
+        // The queue reads the buffers while playing: they outlive the players.
+        const std::vector<uint8_t> stereoA = patternPcm(4410, 2, 7), stereoB = loudPcm(4410, 2);
+        const std::vector<uint8_t> monoA = loudPcm(2205, 1), monoB = patternPcm(2205, 1, 9);
         SlesRig rig;
         SlesPlayer stereo(rig, 44100, 2), mono(rig, 22050, 1);
         if (!stereo.ok() || !mono.ok()) return wav;
         (*stereo.volume)->SetVolumeLevel(stereo.volume, stereoLevel);
         (*mono.volume)->SetVolumeLevel(mono.volume, monoLevel);
-        // The queue reads the buffers while playing: they live until the players are gone.
-        const std::vector<uint8_t> stereoA = patternPcm(4410, 2, 7), stereoB = loudPcm(4410, 2);
-        const std::vector<uint8_t> monoA = loudPcm(2205, 1), monoB = patternPcm(2205, 1, 9);
         stereo.enqueue(stereoA);
         stereo.enqueue(stereoB);
         mono.enqueue(monoA);
@@ -260,7 +250,7 @@ std::vector<unsigned char> standinMix(SLmillibel stereoLevel, SLmillibel monoLev
         slstandin_capture_close();
     }
     slstandin_reset();
-    wav = readFile(path);
+    wav = soundtest::readFile(path);
     std::remove(path.c_str());
     return wav;
 }
