@@ -11,8 +11,8 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 find_program(VESK_QEMU_AARCH64 qemu-aarch64 REQUIRED)
 # The root qemu-user looks up the dynamic linker and libraries under. The arm64 packages bring their own C
 # library (libc6:arm64) into the multiarch directories of /; its dynamic linker must come from the same
-# build, as a dynamic linker of another glibc build (the cross toolchain's in /usr/aarch64-linux-gnu) hangs
-# the first thread a program starts. Without libc6:arm64, the cross toolchain's sysroot.
+# build: with the dynamic linker of another glibc build (the cross toolchain's in /usr/aarch64-linux-gnu),
+# programs that start threads hang. Without libc6:arm64, the cross toolchain's sysroot.
 if(EXISTS /lib/ld-linux-aarch64.so.1)
   set(_vesk_sysroot /)
 else()
