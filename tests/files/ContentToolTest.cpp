@@ -8,6 +8,7 @@
 #include "qelc/QelcHeap.h"
 #include "qelc/ZipFile.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/BuildProgram.h"
 
 using files_test::quote;
 using files_test::readFile;

@@ -1,4 +1,5 @@
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/BuildProgram.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,7 +73,7 @@ ToolResult runTool(const vesk::test::TempDir& dir, const std::string& program, c
     const std::string err = dir.path() + "/stderr.txt";
     // Run inside the directory: a command that took an option for a file name would leave that file
     // there.
-    r.status = run("cd " + quote(dir.path()) + " && " + quote(program) + " " + args + " > " + quote(out) +
+    r.status = run("cd " + quote(dir.path()) + " && " + vesk::test::buildProgramCommand(program) + " " + args + " > " + quote(out) +
                    " 2> " + quote(err));
     r.out = readFile(out);
     r.err = readFile(err);

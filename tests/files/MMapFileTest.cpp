@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "qelc/QelMMapFile.h"
@@ -28,16 +29,30 @@ class FilesMMap : public ::testing::Test {
 };
 
 TEST_F(FilesMMap, HandleStartsInsideThePageOfItsOffset) {
-    const uint32_t offset = pageSize() + 904;
-    SMMapHandle h;
-    ASSERT_TRUE(map_.openHandle(offset, 100, h));
-    EXPECT_EQ(h.offsetInPage, 904u);
-    EXPECT_EQ(h.size, 100u);
-    EXPECT_EQ(h.owner, &map_);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.data), 100), content_.substr(offset, 100));
-    map_.closeHandle(h, false);
-    EXPECT_EQ(h.data, nullptr);
-    EXPECT_EQ(map_.getUsedSlotCount(), 0);
+    // Offsets on 4 K boundaries that a larger page does not share, and both sides of a page boundary.
+    const uint32_t page = pageSize();
+    for (uint32_t offset :
+         {page + 904, 4096u + 10, 8192u + 100, 3 * 4096u + 5, page - 1, page, 2 * page + 1}) {
+        SMMapHandle h;
+        ASSERT_TRUE(map_.openHandle(offset, 100, h)) << offset;
+        EXPECT_EQ(h.offsetInPage, offset % page) << offset;
+        EXPECT_EQ(h.size, 100u);
+        EXPECT_EQ(h.owner, &map_);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(h.data), 100), content_.substr(offset, 100))
+            << offset;
+        map_.closeHandle(h, false);
+        EXPECT_EQ(h.data, nullptr);
+        EXPECT_EQ(map_.getUsedSlotCount(), 0);
+    }
+}
+
+// The page size is the running system's: 4 K or 16 K on arm64 phones. The cross-build's tests run this
+// file once more under an emulated 16 K page, with VESK_EXPECT_PAGE_SIZE naming it.
+TEST_F(FilesMMap, UsesThePageSizeOfTheRunningSystem) {
+    EXPECT_EQ(static_cast<uint32_t>(map_.getPageSize()), pageSize());
+    if (const char* expected = std::getenv("VESK_EXPECT_PAGE_SIZE")) {
+        EXPECT_EQ(map_.getPageSize(), std::atoi(expected));
+    }
 }
 
 TEST_F(FilesMMap, SizeZeroMapsToTheEnd) {

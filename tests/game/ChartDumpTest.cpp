@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuildProgram.h"
 #include "tools/content/formats/ChartWriter.h"
 
 namespace {
@@ -30,7 +31,7 @@ class Dump : public ::testing::Test {
     int dump(const std::string& path, const char* format) {
         const std::string o = dir_ + "/out.txt";
         const std::string e = dir_ + "/err.txt";
-        const int status = std::system((std::string("'") + VESK_CONTENT_EXE + "' dump '" + path +
+        const int status = std::system((vesk::test::buildProgramCommand(VESK_CONTENT_EXE) + " dump '" + path +
                                         "' --format " + format + " > '" + o + "' 2> '" + e + "'")
                                            .c_str());
         out_ = read(o);

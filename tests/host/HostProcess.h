@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/BuildProgram.h"
+
 namespace hosttest {
 
 inline std::string readAll(const std::string& path) {
@@ -24,7 +26,7 @@ struct HostResult {
 // Runs the launcher with `args`; its stdout and stderr go to output.txt in `dir`.
 inline HostResult runHost(const std::string& dir, const std::string& args) {
     const std::string out = dir + "/output.txt";
-    const std::string cmd = std::string("'") + VESK_HOST_EXE + "' " + args + " > '" + out + "' 2>&1";
+    const std::string cmd = vesk::test::buildProgramCommand(VESK_HOST_EXE) + " " + args + " > '" + out + "' 2>&1";
     const int rc = std::system(cmd.c_str());
     HostResult r;
     r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuildProgram.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -24,7 +25,8 @@ int run(const std::string& cmd) {
 }
 
 int synth(const std::string& args, const std::string& out) {
-    return run(std::string("'") + VESK_OGGSYNTH_EXE + "' " + args + " '" + out + "' 2>/dev/null");
+    return run(vesk::test::buildProgramCommand(VESK_OGGSYNTH_EXE) + " " + args + " '" + out +
+               "' 2>/dev/null");
 }
 
 std::vector<uint8_t> slurp(const std::string& path) {
@@ -136,7 +138,7 @@ TEST(OggSynth, RefusesBadArgumentsAndDocumentsItsOptions) {
     }
     EXPECT_EQ(1, synth("--samples 100", "/nonexistent-dir/x.ogg"));
     const std::string help = dir.file("help.txt");
-    ASSERT_EQ(0, run(std::string("'") + VESK_OGGSYNTH_EXE + "' --help > '" + help + "'"));
+    ASSERT_EQ(0, run(vesk::test::buildProgramCommand(VESK_OGGSYNTH_EXE) + " --help > '" + help + "'"));
     const std::vector<uint8_t> text = slurp(help);
     const std::string s(text.begin(), text.end());
     for (const char* opt : {"--samples", "--seconds", "--rate", "--channels", "--tone", "--clicks",

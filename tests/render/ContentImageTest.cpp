@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/BuildProgram.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tools/content/formats/image_writers.h"
 
@@ -91,7 +92,7 @@ TEST(ContentImages, DumpRecognisesEachFormatAndRefusesDamagedFiles) {
         files_test::writeFile(path, r.bytes);
         const std::string out = dir.path() + "/out.txt";
         const std::string err = dir.path() + "/err.txt";
-        const int status = files_test::run(quote(VESK_CONTENT_EXE) + " dump " + quote(path) + " > " +
+        const int status = files_test::run(vesk::test::buildProgramCommand(VESK_CONTENT_EXE) + " dump " + quote(path) + " > " +
                                            quote(out) + " 2> " + quote(err));
         const std::string text = files_test::readFile(r.ok ? out : err);
         EXPECT_EQ(status == 0, r.ok) << r.name << ": " << files_test::readFile(err);
