@@ -17,7 +17,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "engine/framework/QelGeometry.h"
 #include "engine/framework/QelMath.h"
 
 class QelDrawLog;
@@ -197,6 +199,8 @@ class QelGraphics3D {
     };
 
     void upload(int i);
+    void pushCorners(int x, int y, int w, int h, bool loop, const int* colours);
+    void drawColourStrip(const std::vector<QelGeometry::ColourVertex>& v, int n);
     void changed();
     void screenMultipleFromScreen();
     void sendColour(uint32_t rgba);

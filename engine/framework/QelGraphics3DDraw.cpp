@@ -96,40 +96,39 @@ void QelGraphics3D::DrawLine(const vector3& a, const vector3& b, int colourA, in
     drawArray_flush(GL_LINES);
 }
 
+// The corners of a rectangle, z 0: top left, top right, then bottom left and
+// bottom right for a strip or the other way round for a loop; with colours,
+// one per corner in the order top left, top right, bottom left, bottom right.
+void QelGraphics3D::pushCorners(int x, int y, int w, int h, bool loop, const int* colours) {
+    const float l = static_cast<float>(x), t = static_cast<float>(y);
+    const float r = static_cast<float>(x + w), b = static_cast<float>(y + h);
+    const float corners[4][2] = {{l, t}, {r, t}, {l, b}, {r, b}};
+    static const int kStrip[4] = {0, 1, 2, 3};
+    static const int kLoop[4] = {0, 1, 3, 2};
+    for (int i : loop ? kLoop : kStrip) {
+        drawArray_pushVertex(corners[i][0], corners[i][1], 0.0f);
+        if (colours != nullptr) drawArray_pushColor(colours[i]);
+    }
+}
+
 void QelGraphics3D::FillRect(int x, int y, int w, int h) {
     if (m_drawLog != nullptr) log(rectEvent(QelDrawEvent::kFillRect, x, y, w, h, m_color));
     SetMaterialColor();
     drawArray_clear(3);
-    const float l = static_cast<float>(x), t = static_cast<float>(y);
-    const float r = static_cast<float>(x + w), b = static_cast<float>(y + h);
-    drawArray_pushVertex(l, t, 0.0f);
-    drawArray_pushVertex(r, t, 0.0f);
-    drawArray_pushVertex(l, b, 0.0f);
-    drawArray_pushVertex(r, b, 0.0f);
+    pushCorners(x, y, w, h, false, nullptr);
     drawArray_flush(GL_TRIANGLE_STRIP);
 }
 
 void QelGraphics3D::FillRect(int x, int y, int w, int h, int c0, int c1, int c2, int c3) {
+    const int colours[4] = {c0, c1, c2, c3};
     if (m_drawLog != nullptr) {
         QelDrawEvent e = rectEvent(QelDrawEvent::kFillRect, x, y, w, h, static_cast<uint32_t>(c0));
         e.gradient = true;
-        e.colours[0] = static_cast<uint32_t>(c0);
-        e.colours[1] = static_cast<uint32_t>(c1);
-        e.colours[2] = static_cast<uint32_t>(c2);
-        e.colours[3] = static_cast<uint32_t>(c3);
+        for (int i = 0; i < 4; ++i) e.colours[i] = static_cast<uint32_t>(colours[i]);
         log(e);
     }
     drawArray_clear(3);
-    const float l = static_cast<float>(x), t = static_cast<float>(y);
-    const float r = static_cast<float>(x + w), b = static_cast<float>(y + h);
-    drawArray_pushVertex(l, t, 0.0f);
-    drawArray_pushColor(c0);
-    drawArray_pushVertex(r, t, 0.0f);
-    drawArray_pushColor(c1);
-    drawArray_pushVertex(l, b, 0.0f);
-    drawArray_pushColor(c2);
-    drawArray_pushVertex(r, b, 0.0f);
-    drawArray_pushColor(c3);
+    pushCorners(x, y, w, h, false, colours);
     drawArray_flush(GL_TRIANGLE_STRIP);
 }
 
@@ -163,12 +162,7 @@ void QelGraphics3D::DrawRect(int x, int y, int w, int h) {
     if (m_drawLog != nullptr) log(rectEvent(QelDrawEvent::kDrawRect, x, y, w, h, m_color));
     SetMaterialColor();
     drawArray_clear(2);
-    const float l = static_cast<float>(x), t = static_cast<float>(y);
-    const float r = static_cast<float>(x + w), b = static_cast<float>(y + h);
-    drawArray_pushVertex(l, t, 0.0f);
-    drawArray_pushVertex(r, t, 0.0f);
-    drawArray_pushVertex(r, b, 0.0f);
-    drawArray_pushVertex(l, b, 0.0f);
+    pushCorners(x, y, w, h, true, nullptr);
     drawArray_flush(GL_LINE_LOOP);
 }
 
@@ -198,8 +192,8 @@ void QelGraphics3D::FillCircle(int cx, int cy, float r, int n) {
     drawArray_flush(GL_TRIANGLE_FAN);
 }
 
-void QelGraphics3D::DrawBoldCircle(const vector3& centre, float r, int colour, int n, float thickness) {
-    const std::vector<QelGeometry::ColourVertex> v = QelGeometry::ring(centre, r, colour, n, thickness);
+// A ring or arc strip of n steps with per-vertex colours, as End draws it.
+void QelGraphics3D::drawColourStrip(const std::vector<QelGeometry::ColourVertex>& v, int n) {
     if (v.empty()) return;
     Begin(GL_TRIANGLE_STRIP, 2 * n, 3);
     for (const QelGeometry::ColourVertex& p : v) {
@@ -209,17 +203,13 @@ void QelGraphics3D::DrawBoldCircle(const vector3& centre, float r, int colour, i
     End();
 }
 
+void QelGraphics3D::DrawBoldCircle(const vector3& centre, float r, int colour, int n, float thickness) {
+    drawColourStrip(QelGeometry::ring(centre, r, colour, n, thickness), n);
+}
+
 void QelGraphics3D::DrawBoldCircleArc(const vector3& centre, float r, float from, float to, int colour, int n,
                                       float thickness, bool fade) {
-    const std::vector<QelGeometry::ColourVertex> v =
-        QelGeometry::arc(centre, r, from, to, colour, n, thickness, fade);
-    if (v.empty()) return;
-    Begin(GL_TRIANGLE_STRIP, 2 * n, 3);
-    for (const QelGeometry::ColourVertex& p : v) {
-        Vertex3f(p.x, p.y, p.z);
-        Color4d(p.r, p.g, p.b, p.a);
-    }
-    End();
+    drawColourStrip(QelGeometry::arc(centre, r, from, to, colour, n, thickness, fade), n);
 }
 
 // --- images and sprites ---

@@ -13,7 +13,7 @@
 #include "qelc/QelcDevice.h"
 #include "tests/support/DrawLogRecorder.h"
 #include "tests/support/FakeGlyph.h"
-#include "tests/support/TestGlContext.h"
+#include "tests/gfx/GfxGlTest.h"
 #include "tools/content/formats/image_writers.h"
 
 namespace {
@@ -56,45 +56,7 @@ void makeDigitFont(UVList& list, QelTexture& texture) {
     list.SetTexture(&texture);
 }
 
-class FacadeDraw : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        m_gl = vesk_test::TestGlContext::shared();
-        if (!m_gl->valid()) GTEST_SKIP() << "no OpenGL ES 1.1 context: " << m_gl->failure();
-        QelcDevice::initialize();
-        QelcDevice::setScreenSize(64, 64);
-        glDisable(GL_DITHER);
-        glDisable(GL_TEXTURE_2D);
-        clear();
-        m_g.SetMatrixMode(1);
-        m_g.LoadIdentiry();
-        m_g.Ortho(0, 64, 64, 0, -1, 1);
-        m_g.SetMatrixMode(0);
-        m_g.LoadIdentiry();
-        m_g.SetBlendMode(0);
-        m_g.m_color = kWhite;
-    }
-    void TearDown() override {
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        QelcDevice::initialize();
-    }
-    void clear() {
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    // Pixel at logical (x, y) of the y-down projection.
-    bool at(int x, int y, uint32_t want, int tolerance = 3) const {
-        uint32_t got = 0;
-        const bool ok = m_gl->pixelNear(x, 63 - y, want, tolerance, &got);
-        if (!ok) ADD_FAILURE() << "(" << x << ", " << y << "): got " << std::hex << got << " want " << want;
-        return ok;
-    }
-
-    vesk_test::TestGlContext* m_gl = nullptr;
-    QelGraphics3D m_g;
-};
+using FacadeDraw = GfxGlTest;
 
 TEST_F(FacadeDraw, ImageOrientationsPutEachQuadrantWhereTheTableSays) {
     QelTexture t;

@@ -8,44 +8,20 @@
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelView.h"
 #include "qelc/QelcDevice.h"
-#include "tests/support/TestGlContext.h"
+#include "tests/gfx/GfxGlTest.h"
 
 namespace {
 
 using qelc::QelcDevice;
 
-class Facade : public ::testing::Test {
+class Facade : public GfxGlTest {
   protected:
-    void SetUp() override {
-        m_gl = vesk_test::TestGlContext::shared();
-        if (!m_gl->valid()) GTEST_SKIP() << "no OpenGL ES 1.1 context: " << m_gl->failure();
-        QelcDevice::initialize();
-        QelcDevice::setScreenSize(64, 64);
-        glDisable(GL_DITHER);
-        glDisable(GL_BLEND);
-        glDisable(GL_TEXTURE_2D);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT);
-        m_g.SetMatrixMode(1);
-        m_g.LoadIdentiry();
-        m_g.Ortho(0, 64, 64, 0, -1, 1);
-        m_g.SetMatrixMode(0);
-        m_g.LoadIdentiry();
-    }
-    void TearDown() override {
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        QelcDevice::initialize();
-    }
     static void glMatrix(GLenum which, float* out) { glGetFloatv(which, out); }
     static bool same(const float* a, const float* b) {
         for (int i = 0; i < 16; ++i)
             if (std::fabs(a[i] - b[i]) > 1e-4f * (1.0f + std::fabs(b[i]))) return false;
         return true;
     }
-
-    vesk_test::TestGlContext* m_gl = nullptr;
-    QelGraphics3D m_g;
 };
 
 TEST_F(Facade, ShadowMatricesEqualWhatGlHolds) {
@@ -159,7 +135,7 @@ TEST_F(Facade, BatchDrawsOnlyWhatItsArraysHold) {
     m_g.End();
     EXPECT_EQ(m_g.GetVertexBatch().count, 0);
     EXPECT_EQ(m_g.GetColorBatch().count, 0);
-    EXPECT_EQ(m_gl->pixel(32, 32), 0x000000FFu);
+    at(32, 32, 0x000000FFu, 0);
 
     // Six vertices but four colours: four vertices, so only the first triangle.
     m_g.Begin(GL_TRIANGLES, 6, 3);
@@ -169,8 +145,8 @@ TEST_F(Facade, BatchDrawsOnlyWhatItsArraysHold) {
         if (i < 4) m_g.Color4d(0, 255, 0, 255);
     }
     m_g.End();
-    EXPECT_TRUE(m_gl->pixelNear(8, 63 - 8, 0x00FF00FFu, 2)) << "first triangle";
-    EXPECT_TRUE(m_gl->pixelNear(56, 63 - 56, 0x000000FFu, 2)) << "second triangle";
+    at(8, 8, 0x00FF00FFu);    // first triangle
+    at(56, 56, 0x000000FFu);  // second triangle
     EXPECT_EQ(m_g.GetAttr() & 2, 2) << "End keeps the colour bit";
     m_g.ResetAttr();
     qelc::QelcDevice::GL::disableClientState(GL_COLOR_ARRAY);
