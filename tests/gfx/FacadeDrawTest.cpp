@@ -136,6 +136,14 @@ TEST_F(FacadeDraw, SystemFontGlyphIsScaledAndPlacedByItsOffset) {
         at(30, 30, kRed);
         at(22, 30, kBlack);
         at(42, 30, kBlack);
+        // Right after the GL cache is reset (as on resume) it knows no matrix
+        // mode; the text still starts from GL's current modelview.
+        clear();
+        m_g.Translate(20, 0, 0);
+        QelcDevice::initialize();
+        EXPECT_EQ(m_g.DrawString("A", 10, 20, 0), 16);
+        at(38, 36, kRed);
+        at(18, 36, kBlack);
         m_g.SetFont(nullptr);
         EXPECT_EQ(m_g.DrawString("A", 0, 0, 0), 0) << "no current font draws nothing";
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/framework/QelGeometry.h"
+#include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelMath.h"
 
 namespace {
@@ -114,6 +115,13 @@ TEST(Geometry, NumberFormats) {
     EXPECT_EQ(QelGeometry::numberText(-42, 0, true), "-42");
     EXPECT_EQ(QelGeometry::numberText(1234, 2, true), "1234");
     EXPECT_EQ(QelGeometry::numberText(5, 100000, true).size(), 255u) << "a huge digit count is held";
+}
+
+TEST(FacadeColours, PackedFromComponents) {
+    EXPECT_EQ(static_cast<uint32_t>(QelGraphics3D::CalcRGBAColor(0x12, 0x345, 0x56, 0x78)), 0x12455678u);
+    EXPECT_EQ(static_cast<uint32_t>(QelGraphics3D::CalcRGBAColorf(1.0f, 0.5f, 0.0f, 1.0f)), 0xFF7F00FFu);
+    // Out of range is held to 0-1 rather than wrapping into the next lane.
+    EXPECT_EQ(static_cast<uint32_t>(QelGraphics3D::CalcRGBAColorf(1.2f, -0.5f, 0.5f, 2.0f)), 0xFF007FFFu);
 }
 
 }  // namespace
