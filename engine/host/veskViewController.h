@@ -4,6 +4,8 @@
 // application runs. Also the free screen getters the game lays out with.
 
 class QelSceneBase;
+class QelFont;
+class QelGraphics3D;
 class QelView;
 class veskAppDelegate;
 
@@ -25,6 +27,8 @@ class veskViewController {
     void drawFrame(bool paint);
     // Finalises and deletes the application object (its Finalize may still use the screen getters, so
     // the view must outlive this call), then lets go of the view.
+    // "Connecting..." in the system font, centred on the black screen.
+    void DrawConnectingStr();
     void dealloc();
 
     int getFrameStage() const { return m_frameStage; }
@@ -40,12 +44,16 @@ class veskViewController {
 extern veskViewController* gpRootViewController;
 // The application object, owned by the controller; dealloc finalises and deletes it.
 extern QelSceneBase* m_GameMain;
+// The one graphics facade and the system font (size 19), made by awakeFromNib.
+extern QelGraphics3D* m_Graphics3D;
+extern QelFont* m_SystemFont;
 // Clock value at the start of the latest drawFrame.
 extern double g_NowFrameStartDate;
 
 veskViewController* UIApplication_sharedApplication_keyWindow_rootViewController();
 
-// Screen getters; 0 while no view is set up.
+// Screen getters, read through the facade's destination view; 0 while there
+// is none.
 int GetDrawScreenWidth();
 int GetDrawScreenHeight();
 int GetScreenWidth();

@@ -4,12 +4,16 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/framework/QelFont.h"
+#include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelTouchPanel.h"
 #include "engine/framework/QelView.h"
 #include "engine/framework/VeskMicrophone.h"
 #include "engine/framework/VeskTouchLine.h"
 #include "engine/host/veskViewController.h"
 #include "qelc/QelcDevice.h"
+#include "tests/support/DrawLogRecorder.h"
+#include "tests/support/FakeGlyph.h"
 #include "tests/support/TestGlContext.h"
 
 namespace {
@@ -334,6 +338,52 @@ TEST(ViewController, StagesAndTheSnapshotOnLogicFrames) {
     EXPECT_TRUE(view.GetTouchPanel().IsTrigger());
     controller.dealloc();
     gpTouchLine = nullptr;
+}
+
+TEST(ViewController, FirstPaintShowsOnlyConnectingCentredInTheSystemFont) {
+    vesk_test::TestGlContext* gl = vesk_test::TestGlContext::shared();
+    VESK_REQUIRE_GL(gl);
+    struct Case {
+        int w, h;
+        int drawW, drawH;
+    };
+    for (const Case& c : {Case{640, 960, 320, 480}, Case{720, 1280, 320, 568}, Case{1080, 2160, 375, 734}}) {
+        QelcDevice::initialize();
+        QelcDevice::setScreenSize(c.w, c.h);
+        QelView view;
+        veskViewController controller(&view, nullptr);
+        controller.awakeFromNib();
+        vesk_test::FakeGlyph::install();  // after the controller put in the host's source
+        ASSERT_NE(m_Graphics3D, nullptr);
+        ASSERT_NE(m_SystemFont, nullptr);
+        EXPECT_EQ(m_Graphics3D->GetFont(), m_SystemFont);
+        EXPECT_EQ(m_Graphics3D->GetSystemFont(), m_SystemFont);
+        EXPECT_EQ(m_SystemFont->GetSize(), 19);
+        // The glyph cache was made with the host's source: make a fresh one with the fake.
+        m_SystemFont->Create(19, 0);
+        vesk_test::DrawLogRecorder log;
+        m_Graphics3D->SetDrawLog(&log);
+        controller.drawFrame(true);
+        ASSERT_EQ(log.entries().size(), 1u) << c.w << "x" << c.h;
+        const QelDrawEvent& e = log.entries()[0].event;
+        EXPECT_EQ(e.kind, QelDrawEvent::kString);
+        EXPECT_EQ(log.entries()[0].text, "Connecting...");
+        EXPECT_EQ(e.x, c.drawW / 2);
+        EXPECT_EQ(e.y, c.drawH / 2);
+        EXPECT_EQ(e.anchor, 0x12);
+        EXPECT_EQ(e.size, 16);
+        EXPECT_EQ(e.colour, 0xFFFFFFFFu);
+        EXPECT_EQ(controller.getFrameStage(), veskViewController::kStageConnecting);
+        log.clear();
+        controller.drawFrame(true);
+        EXPECT_TRUE(log.entries().empty()) << "only the first drawn frame shows it";
+        m_Graphics3D->SetDrawLog(nullptr);
+        controller.dealloc();
+        EXPECT_EQ(m_Graphics3D, nullptr);
+        vesk_test::FakeGlyph::uninstall();
+    }
+    qelc::qelc_glyphSetFactory(nullptr);
+    QelcDevice::initialize();
 }
 
 }  // namespace
