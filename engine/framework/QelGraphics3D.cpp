@@ -5,7 +5,7 @@
 #include "engine/framework/QelDrawLog.h"
 #include "engine/framework/QelFont.h"
 #include "engine/framework/QelTexture.h"
-#include "engine/framework/QelView.h"
+#include "engine/framework/QelDrawTarget.h"
 #include "qelc/QelcDevice.h"
 
 using qelc::QelcDevice;
@@ -66,12 +66,12 @@ void QelGraphics3D::Init() {
 
 // --- destination and scale ---
 
-void QelGraphics3D::SetDefaultDestination(QelView* v) {
+void QelGraphics3D::SetDefaultDestination(QelDrawTarget* v) {
     if (v != nullptr) {
         m_defaultView = v;
         m_destinationView = v;
     }
-    const QelView* from = v != nullptr ? v : m_destinationView;
+    const QelDrawTarget* from = v != nullptr ? v : m_destinationView;
     m_viewScaleX = from != nullptr ? from->GetScaleX() : 1.0f;
     m_viewScaleY = from != nullptr ? from->GetScaleY() : 1.0f;
     m_screenMultiple = std::max(m_viewScaleX, m_viewScaleY);
@@ -83,7 +83,7 @@ void QelGraphics3D::screenMultipleFromScreen() {
     m_screenMultiple = static_cast<float>(std::max(sw / 320, sh / 480));
 }
 
-void QelGraphics3D::SetDestinationView(QelView* v) {
+void QelGraphics3D::SetDestinationView(QelDrawTarget* v) {
     if (v != nullptr) {
         m_destinationView = v;
         m_viewScaleX = v->GetScaleX();

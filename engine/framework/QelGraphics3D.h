@@ -26,7 +26,7 @@ class QelDrawLog;
 struct QelDrawEvent;
 class QelFont;
 class QelTexture;
-class QelView;
+class QelDrawTarget;
 class UVList;
 
 class QelGraphics3D {
@@ -50,13 +50,13 @@ class QelGraphics3D {
     void Init();
 
     // Destination and scale.
-    void SetDefaultDestination(QelView* v);
-    void SetDestinationView(QelView* v);
+    void SetDefaultDestination(QelDrawTarget* v);
+    void SetDestinationView(QelDrawTarget* v);
     void ResetDestination();
     void SetScreenScale();
     void ResetScreenScale();
-    QelView* GetDefaultView() const { return m_defaultView; }
-    QelView* GetDestinationView() const { return m_destinationView; }
+    QelDrawTarget* GetDefaultView() const { return m_defaultView; }
+    QelDrawTarget* GetDestinationView() const { return m_destinationView; }
     float GetDestinationViewScaleX() const;
     float GetDestinationViewScaleY() const;
     int GetDestinationWidth() const;
@@ -210,8 +210,8 @@ class QelGraphics3D {
                    bool draw);
     void log(const QelDrawEvent& e);
 
-    QelView* m_defaultView = nullptr;
-    QelView* m_destinationView = nullptr;
+    QelDrawTarget* m_defaultView = nullptr;
+    QelDrawTarget* m_destinationView = nullptr;
     QelTexture* m_destinationTexture = nullptr;
     int m_matrixMode = 0;
     matrix44 m_matrix[2];

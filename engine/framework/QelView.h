@@ -1,6 +1,7 @@
 #pragma once
 // The logical view: picks the logical screen size from the screen's shape,
 // fits it onto the physical screen and owns the touch panel.
+#include "engine/framework/QelDrawTarget.h"
 #include "engine/framework/QelTouchPanel.h"
 
 // Aspect class: 0 (320 x 480), 1 (320 x 568) or 2 (375 x 734); set when a
@@ -16,25 +17,22 @@ int GetAspectClass();
 int CalcAspectClass(int width, int height);
 bool CalcRetina(int width, int height);
 
-class QelView {
+class QelView : public QelDrawTarget {
   public:
     QelView();
-    virtual ~QelView() = default;
 
     // Reads the screen size from the device layer and sets the aspect class,
     // the retina flag and the logical size.
     void initWithCoder();
-    // Virtual so that the graphics facade, in an area below this one, reaches
-    // them through the view it is given.
-    virtual void SetCenterViewPort();
-    virtual void SetFixViewPort();
+    void SetCenterViewPort() override;
+    void SetFixViewPort() override;
 
-    int GetDrawScreenWidth() const { return m_drawWidth; }
-    int GetDrawScreenHeight() const { return m_drawHeight; }
-    int GetWidth() const { return m_width; }
-    int GetHeight() const { return m_height; }
-    float GetScaleX() const { return m_scale[0]; }
-    float GetScaleY() const { return m_scale[1]; }
+    int GetDrawScreenWidth() const override { return m_drawWidth; }
+    int GetDrawScreenHeight() const override { return m_drawHeight; }
+    int GetWidth() const override { return m_width; }
+    int GetHeight() const override { return m_height; }
+    float GetScaleX() const override { return m_scale[0]; }
+    float GetScaleY() const override { return m_scale[1]; }
     QelTouchPanel& GetTouchPanel() { return m_touchPanel; }
 
   private:

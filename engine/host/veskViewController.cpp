@@ -26,7 +26,8 @@ double clockNow() {
 }
 
 QelView* destinationView() {
-    return m_Graphics3D != nullptr ? m_Graphics3D->GetDestinationView() : nullptr;
+    // The bridge hands the facade its own view, so the target is a QelView.
+    return m_Graphics3D != nullptr ? static_cast<QelView*>(m_Graphics3D->GetDestinationView()) : nullptr;
 }
 
 constexpr int kSystemFontSize = 19;
