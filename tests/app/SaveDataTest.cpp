@@ -236,6 +236,50 @@ TEST_F(SaveData, Layout1004KeepsItsStagesAndGivesTheRestFreshRecords) {
     }
 }
 
+TEST_F(SaveData, Layout1004ReadsEveryFieldFromItsOwnOffsets) {
+    SaveFileFields old = everyField();
+    old.version = "1004";
+    ASSERT_TRUE(load(*m_save, writeSaveFile(old)));
+    // The same progress in the current layout, stages 512-607 fresh.
+    SaveFileFields now = everyField();
+    now.stages.resize(512);
+    now.stageAchievement.resize(512);
+    EXPECT_EQ(build(*m_save), writeSaveFile(now));
+}
+
+TEST_F(SaveData, LoadAddsOnlyTheBitsOfCodes0To3AndRaisesAvatarsToTheirFirstVersion) {
+    std::vector<MasterStage> stages(4);
+    stages[1].initialState = 4;
+    stages[2].initialState = 1;
+    stages[2].availability = 0;
+    stages[3].initialState = 2;
+    m_source.m_files["stage_param.dat"] = writeStageFile(stages);
+    std::vector<MasterPlayer> players(3);
+    players[1].initialVersionMinusOne = 1;
+    players[2].initialVersionMinusOne = 1;
+    players[2].initialState = 5;
+    m_source.m_files["player.dat"] = writePlayerFile(players);
+    loadMaster();
+    // A new player gets the bits of every code and the first versions.
+    m_save->InitGameData();
+    EXPECT_EQ(m_save->m_stageSave[1].m_flags, 8u);
+    EXPECT_EQ(m_save->m_stageSave[2].m_flags, 3u);
+    EXPECT_EQ(m_save->m_playerSave[1].m_version, 2);
+    EXPECT_EQ(m_save->m_playerSave[2].m_flags, 16u);
+
+    SaveFileFields fields;
+    fields.route = {{0, 0, 0}};
+    fields.players = {{0, 1, 0}, {0, 1, 0}, {0, 3, 0}};
+    ASSERT_TRUE(load(*m_save, writeSaveFile(fields)));
+    EXPECT_EQ(m_save->m_stageSave[1].m_flags, 0u);  // code 4
+    EXPECT_EQ(m_save->m_stageSave[2].m_flags, 0u);  // not available
+    EXPECT_EQ(m_save->m_stageSave[3].m_flags, 1u);  // code 2
+    EXPECT_EQ(m_save->m_routeCount, 1);
+    EXPECT_EQ(m_save->m_playerSave[1].m_version, 2);
+    EXPECT_EQ(m_save->m_playerSave[2].m_version, 3);
+    EXPECT_EQ(m_save->m_playerSave[2].m_flags, 0u);  // code 5
+}
+
 TEST_F(SaveData, ValuesUsedAsIndexesAreClampedOnLoad) {
     SaveFileFields fields;
     fields.routeCount = 9999;
