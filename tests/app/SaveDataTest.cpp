@@ -431,9 +431,14 @@ TEST_F(SaveData, ARefusedFileIsKeptAsideAndNeverOverwritten) {
     EXPECT_FALSE(m_save->LoadGameData());
     EXPECT_EQ(files_test::readFile(savePath("save.bin.rejected")), std::string(bad.begin(), bad.end()));
     EXPECT_EQ(files_test::readFile(savePath("save.bin.rejected.1")), "short");
+    // An empty file is refused too, not taken for a missing one.
+    files_test::writeFile(savePath(), "");
+    EXPECT_FALSE(m_save->LoadGameData());
+    EXPECT_FALSE(files_test::exists(savePath()));
+    EXPECT_TRUE(files_test::exists(savePath("save.bin.rejected.2")));
     // A missing file is no refusal.
     EXPECT_FALSE(m_save->LoadGameData());
-    EXPECT_FALSE(files_test::exists(savePath("save.bin.rejected.2")));
+    EXPECT_FALSE(files_test::exists(savePath("save.bin.rejected.3")));
 }
 
 class FakePurchaseHost : public VeskPendingContentHost {
