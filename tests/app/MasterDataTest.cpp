@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,17 @@ MasterStage stage(int i) {
     s.chart[2] = "h" + n;
     for (int d = 0; d < 7; ++d) s.maxScore[d] = 1000 * (d + 1);
     return s;
+}
+
+// Compares the fields of a record, in order, with the values written.
+void expectFields(const char* what, std::initializer_list<int> got, std::initializer_list<int> want) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    const int* g = got.begin();
+    int i = 0;
+    for (int w : want) {
+        EXPECT_EQ(g[i], w) << what << " field " << i;
+        ++i;
+    }
 }
 
 TEST(MasterData, TitleAndArtistFollowTheLanguageAndSortTextIsAlwaysTheSecond) {
@@ -201,28 +213,28 @@ TEST(MasterData, PlayerRecordKeepsColourStatsAndVersionSteps) {
     EXPECT_EQ(r.m_valueP2, 123);
     EXPECT_EQ(r.m_step[2].m_messageA, 99);
     EXPECT_TRUE(r.isAvailable());
-    const int got[] = {r.m_valueP0,
-                       r.m_nameMessage,
-                       r.m_kind,
-                       r.m_valueP1,
-                       r.m_flags,
-                       r.m_saleKind,
-                       r.m_saleAmount,
-                       r.m_initialState,
-                       r.m_stat[0],
-                       r.m_stat[1],
-                       r.m_stat[2],
-                       r.m_step[0].m_conditionValue,
-                       r.m_step[1].m_skillKind,
-                       r.m_step[1].m_skillValue,
-                       r.m_step[1].m_messageB,
-                       r.m_step[1].m_displayKind,
-                       r.m_step[1].m_messageA,
-                       r.m_step[1].m_conditionKind,
-                       r.m_step[1].m_conditionValue,
-                       r.m_step[1].m_conditionValue2};
-    const int want[] = {-51, 52, 2, 53, 0x10, 54, 55, 7, 74, 75, 76, 8, 6, 62, 33, 3, 42, 10, 11, 12};
-    for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i) EXPECT_EQ(got[i], want[i]) << "field " << i;
+    expectFields("player",
+                 {r.m_valueP0,
+                  r.m_nameMessage,
+                  r.m_kind,
+                  r.m_valueP1,
+                  r.m_flags,
+                  r.m_saleKind,
+                  r.m_saleAmount,
+                  r.m_initialState,
+                  r.m_stat[0],
+                  r.m_stat[1],
+                  r.m_stat[2],
+                  r.m_step[0].m_conditionValue,
+                  r.m_step[1].m_skillKind,
+                  r.m_step[1].m_skillValue,
+                  r.m_step[1].m_messageB,
+                  r.m_step[1].m_displayKind,
+                  r.m_step[1].m_messageA,
+                  r.m_step[1].m_conditionKind,
+                  r.m_step[1].m_conditionValue,
+                  r.m_step[1].m_conditionValue2},
+                 {-51, 52, 2, 53, 0x10, 54, 55, 7, 74, 75, 76, 8, 6, 62, 33, 3, 42, 10, 11, 12});
     for (int f = 0; f < 6; ++f) EXPECT_EQ(std::string(r.m_fileName[f]), "file" + std::to_string(f));
 }
 
@@ -254,10 +266,10 @@ TEST(MasterData, ItemFileByHandPinsTheLayout) {
     ASSERT_EQ(m.m_itemCount, 1);
     const ItemParam& it = m.m_items[0];
     EXPECT_STREQ(it.m_name, "ab");
-    const int got[] = {it.m_icon,       it.m_valueI1,     it.m_valueI2,      it.m_saleKind, it.m_saleAmount,
-                       it.m_effectKind, it.m_effectValue, it.m_initialState, it.m_valueI3,  it.m_flags};
-    const int want[] = {7, 256, -2, 3, 100, 5, 65536, 2, 9, 0x81};
-    for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i) EXPECT_EQ(got[i], want[i]) << "field " << i;
+    expectFields("item",
+                 {it.m_icon, it.m_valueI1, it.m_valueI2, it.m_saleKind, it.m_saleAmount, it.m_effectKind,
+                  it.m_effectValue, it.m_initialState, it.m_valueI3, it.m_flags},
+                 {7, 256, -2, 3, 100, 5, 65536, 2, 9, 0x81});
 }
 
 TEST(MasterData, EveryFieldOfStageSkinAndAchievementRecordsKeepsItsValue) {
@@ -290,36 +302,24 @@ TEST(MasterData, EveryFieldOfStageSkinAndAchievementRecordsKeepsItsValue) {
     EXPECT_STREQ(p.m_textS2, "s2");
     EXPECT_STREQ(p.m_packName, "pack3");
     EXPECT_STREQ(p.m_musicStoreId, "list27");
-    const int got[] = {p.m_valueC0,      p.m_valueC1, p.m_defaultSkin, p.m_saleKind, p.m_saleAmount,
-                       p.m_initialState, p.m_valueE,  p.m_optionFlags, p.m_valueF,   p.m_availability};
-    const int want[] = {21, 22, 23, 24, 25000, 5, -26, 0x41, 28000, 0x03};
-    for (size_t i = 0; i < sizeof want / sizeof want[0]; ++i)
-        EXPECT_EQ(got[i], want[i]) << "stage field " << i;
+    expectFields("stage",
+                 {p.m_valueC0, p.m_valueC1, p.m_defaultSkin, p.m_saleKind, p.m_saleAmount, p.m_initialState,
+                  p.m_valueE, p.m_optionFlags, p.m_valueF, p.m_availability},
+                 {21, 22, 23, 24, 25000, 5, -26, 0x41, 28000, 0x03});
     EXPECT_TRUE(p.isEnableAC());
     EXPECT_TRUE(p.isAvailable());
 
-    MasterSkin k;
-    k.name = "skin";
-    k.icon = 31;
-    k.valueK0 = -32;
-    k.folder = "dir";
-    k.valueK1 = 33;
-    k.valueK2 = 34000;
-    k.saleKind = 35;
-    k.saleAmount = 36;
-    k.initialState = 6;
-    k.valueK3 = 37;
-    k.flags = 38;
+    // name, icon, K0, folder, K1, K2, sale kind and amount, initial-state code, K3, flags.
+    const MasterSkin k{"skin", 31, -32, "dir", 33, 34000, 35, 36, 6, 37, 38};
     const Bytes skinFile = writeSkinFile({k});
     ASSERT_TRUE(m.LoadSkinImage(skinFile.data(), static_cast<int>(skinFile.size())));
     const SkinParam& r = m.m_skins[0];
     EXPECT_STREQ(r.m_name, "skin");
     EXPECT_STREQ(r.m_folder, "dir");
-    const int gotSkin[] = {r.m_icon,       r.m_valueK0,      r.m_valueK1, r.m_valueK2, r.m_saleKind,
-                           r.m_saleAmount, r.m_initialState, r.m_valueK3, r.m_flags};
-    const int wantSkin[] = {31, -32, 33, 34000, 35, 36, 6, 37, 38};
-    for (size_t i = 0; i < sizeof wantSkin / sizeof wantSkin[0]; ++i)
-        EXPECT_EQ(gotSkin[i], wantSkin[i]) << "skin field " << i;
+    expectFields("skin",
+                 {r.m_icon, r.m_valueK0, r.m_valueK1, r.m_valueK2, r.m_saleKind, r.m_saleAmount,
+                  r.m_initialState, r.m_valueK3, r.m_flags},
+                 {31, -32, 33, 34000, 35, 36, 6, 37, 38});
 
     const Bytes achievementFile = writeAchievementFile({{"t0", "t1", 41, -42, "t2"}});
     ASSERT_TRUE(m.LoadMyAchievementImage(achievementFile.data(), static_cast<int>(achievementFile.size())));
