@@ -75,6 +75,9 @@ class VeskSaveData {
     // The master data the loader repairs against and InitGameData starts from.
     void SetMasterData(const VeskMasterData* master) { m_master = master; }
 
+    // The size of the save image, also of its copy in the server backup.
+    static int getSavedataSize() { return kSaveDataSize; }
+
     void InitGameData();
     // True without writing anything until InitGameData has run; false when the
     // file could not be written (the old one is then still whole).
