@@ -103,6 +103,8 @@ TEST(MasterData, ChartNamesAndStageQueries) {
     save.m_flags |= kFlagAcBought;
     EXPECT_TRUE(p.isPurchasedAC(&save));
     EXPECT_TRUE(p.isEnableNew(&save));
+    // A stage without AC charts looks at EASY..HARD whatever the save says.
+    EXPECT_FALSE(m.m_stages[0].isEnableNew(&save));
     save.m_difficulty[kDifficultyAcHard].m_flags |= kFlagPlayed;
     EXPECT_FALSE(p.isEnableNew(&save));
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/VeskAppMain.h"
 #include "engine/host/VeskFile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/files/FilesTestSupport.h"
@@ -439,6 +440,20 @@ TEST_F(SaveData, ARefusedFileIsKeptAsideAndNeverOverwritten) {
     // A missing file is no refusal.
     EXPECT_FALSE(m_save->LoadGameData());
     EXPECT_FALSE(files_test::exists(savePath("save.bin.rejected.3")));
+}
+
+TEST_F(SaveData, TheApplicationRebuildsTheClearStatisticsWhenItLoadsTheSave) {
+    SaveFileFields fields;
+    fields.stages.resize(2);
+    fields.stages[1].difficulty[2].flags = 0x0B;
+    fields.stages[1].difficulty[2].rating = 256;
+    const Image image = writeSaveFile(fields);
+    files_test::writeFile(savePath(), std::string(image.begin(), image.end()));
+    auto app = std::make_unique<VeskAppMain>();
+    ASSERT_TRUE(app->LoadGameData());
+    const int* c = app->GetProgress().getStageClearInformation();
+    EXPECT_EQ(c[0], 1);
+    EXPECT_EQ(c[5], 1);
 }
 
 class FakePurchaseHost : public VeskPendingContentHost {
