@@ -25,6 +25,7 @@ class VeskAppMain {
     VeskProgress& GetProgress() { return m_progress; }
 
     // Save file.
+    static int getSavedataSize() { return VeskSaveData::getSavedataSize(); }
     void InitGameData() { m_saveData.InitGameData(); }
     bool SaveGameData() { return m_saveData.SaveGameData(); }
     bool LoadGameData() {

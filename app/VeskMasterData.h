@@ -228,7 +228,7 @@ class VeskPackDataSource : public VeskDataSource {
 };
 
 // Maps a sale id to a stage index. The result can lie outside the stage table
-// (ids of 1,816 and up, negative ids); callers check it.
+// (ids 1,400-1,999, ids of 2,368 and up, negative ids); callers check it.
 int CalcSaleIdToStageSaveIdx(int id);
 
 class VeskMasterData {

@@ -1,6 +1,7 @@
 #include "app/VeskSaveData.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -227,6 +228,12 @@ void* VeskSaveDirectory::Load(const char* name, int& size) {
     return loadSaveFileNS(name, size);
 }
 
+bool VeskSaveDirectory::Exists(const char* name) {
+    std::string path;
+    struct stat st;
+    return vesk_makeSavePath(path, name)[0] != '\0' && lstat(path.c_str(), &st) == 0;
+}
+
 bool VeskSaveDirectory::Store(const char* name, const void* data, int size) {
     return saveSaveFileNS(name, data, size);
 }
@@ -364,9 +371,11 @@ bool VeskSaveData::LoadGameData() {
     if (m_storage == nullptr) return false;
     int size = 0;
     void* data = m_storage->Load(kSaveFileName, size);
-    if (data == nullptr) return false;
-    const bool ok = LoadGameData(static_cast<const char*>(data), size);
-    qelc_free(data);
+    // A file that is there but empty or unreadable is refused like a damaged
+    // one, so that the fresh save written next does not replace it.
+    if (data == nullptr && !m_storage->Exists(kSaveFileName)) return false;
+    const bool ok = data != nullptr && LoadGameData(static_cast<const char*>(data), size);
+    if (data != nullptr) qelc_free(data);
     if (!ok) {
         if (m_storage->KeepAside(kSaveFileName))
             qelc_logPrint("save: the refused save.bin was kept aside");

@@ -30,8 +30,10 @@ class VeskSaveStorage {
   public:
     virtual ~VeskSaveStorage() = default;
     // The whole file in a block of the engine heap (the caller frees it with
-    // qelc_free), or null when it is missing or empty.
+    // qelc_free), or null when it is missing, empty or cannot be read.
     virtual void* Load(const char* name, int& size) = 0;
+    // Whether a file of that name is there, readable or not.
+    virtual bool Exists(const char* name) = 0;
     // Replaces the file whole or leaves the old one as it was; false on failure.
     virtual bool Store(const char* name, const void* data, int size) = 0;
     // Moves a file that was refused out of the way under a name no other file
@@ -43,6 +45,7 @@ class VeskSaveStorage {
 class VeskSaveDirectory : public VeskSaveStorage {
   public:
     void* Load(const char* name, int& size) override;
+    bool Exists(const char* name) override;
     bool Store(const char* name, const void* data, int size) override;
     bool KeepAside(const char* name) override;
 };
@@ -72,6 +75,9 @@ class VeskSaveData {
     // The master data the loader repairs against and InitGameData starts from.
     void SetMasterData(const VeskMasterData* master) { m_master = master; }
 
+    // The size of the save image, also of its copy in the server backup.
+    static int getSavedataSize() { return kSaveDataSize; }
+
     void InitGameData();
     // True without writing anything until InitGameData has run; false when the
     // file could not be written (the old one is then still whole).
@@ -82,7 +88,8 @@ class VeskSaveData {
     static const char* CheckSaveImage(const char* data, int length);
     // Checks and applies an image; false (nothing changed) when refused.
     bool LoadGameData(const char* data, int length);
-    // Reads "save.bin"; a file that is refused is kept aside.
+    // Reads "save.bin"; a file that is refused (also one that is empty or
+    // cannot be read) is kept aside.
     bool LoadGameData();
     void LoadGameDatav1004(const char* data);
     bool isExistRouteSaveParam(int stageId) const;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,17 @@ MasterStage stage(int i) {
     s.chart[2] = "h" + n;
     for (int d = 0; d < 7; ++d) s.maxScore[d] = 1000 * (d + 1);
     return s;
+}
+
+// Compares the fields of a record, in order, with the values written.
+void expectFields(const char* what, std::initializer_list<int> got, std::initializer_list<int> want) {
+    ASSERT_EQ(got.size(), want.size()) << what;
+    const int* g = got.begin();
+    int i = 0;
+    for (int w : want) {
+        EXPECT_EQ(g[i], w) << what << " field " << i;
+        ++i;
+    }
 }
 
 TEST(MasterData, TitleAndArtistFollowTheLanguageAndSortTextIsAlwaysTheSecond) {
@@ -91,6 +103,8 @@ TEST(MasterData, ChartNamesAndStageQueries) {
     save.m_flags |= kFlagAcBought;
     EXPECT_TRUE(p.isPurchasedAC(&save));
     EXPECT_TRUE(p.isEnableNew(&save));
+    // A stage without AC charts looks at EASY..HARD whatever the save says.
+    EXPECT_FALSE(m.m_stages[0].isEnableNew(&save));
     save.m_difficulty[kDifficultyAcHard].m_flags |= kFlagPlayed;
     EXPECT_FALSE(p.isEnableNew(&save));
 
@@ -170,6 +184,19 @@ TEST(MasterData, PlayerRecordKeepsColourStatsAndVersionSteps) {
     p.initialVersionMinusOne = 1;
     p.step[0] = MasterStep{5, 61, 32, 2, 41, 9, 8, 123};
     p.step[2].messageA = 99;
+    p.step[1] = MasterStep{6, 62, 33, 3, 42, 10, 11, 12};
+    p.valueP0 = -51;
+    p.nameMessage = 52;
+    p.kind = 2;
+    for (int f = 0; f < 6; ++f) p.file[f] = "file" + std::to_string(f);
+    p.valueP1 = 53;
+    p.flags = 0x10;
+    p.saleKind = 54;
+    p.saleAmount = 55;
+    p.initialState = 7;
+    p.stat[0] = 74;
+    p.stat[1] = 75;
+    p.stat[2] = 76;
     const Bytes file = writePlayerFile({p});
     VeskMasterData m;
     ASSERT_TRUE(m.LoadPlayerImage(file.data(), static_cast<int>(file.size())));
@@ -188,6 +215,29 @@ TEST(MasterData, PlayerRecordKeepsColourStatsAndVersionSteps) {
     EXPECT_EQ(r.m_valueP2, 123);
     EXPECT_EQ(r.m_step[2].m_messageA, 99);
     EXPECT_TRUE(r.isAvailable());
+    expectFields("player",
+                 {r.m_valueP0,
+                  r.m_nameMessage,
+                  r.m_kind,
+                  r.m_valueP1,
+                  r.m_flags,
+                  r.m_saleKind,
+                  r.m_saleAmount,
+                  r.m_initialState,
+                  r.m_stat[0],
+                  r.m_stat[1],
+                  r.m_stat[2],
+                  r.m_step[0].m_conditionValue,
+                  r.m_step[1].m_skillKind,
+                  r.m_step[1].m_skillValue,
+                  r.m_step[1].m_messageB,
+                  r.m_step[1].m_displayKind,
+                  r.m_step[1].m_messageA,
+                  r.m_step[1].m_conditionKind,
+                  r.m_step[1].m_conditionValue,
+                  r.m_step[1].m_conditionValue2},
+                 {-51, 52, 2, 53, 0x10, 54, 55, 7, 74, 75, 76, 8, 6, 62, 33, 3, 42, 10, 11, 12});
+    for (int f = 0; f < 6; ++f) EXPECT_EQ(std::string(r.m_fileName[f]), "file" + std::to_string(f));
 }
 
 TEST(MasterData, LevelFileByHandPinsTheLayoutAndCountZeroGivesOneEmptyEntry) {
@@ -205,6 +255,82 @@ TEST(MasterData, LevelFileByHandPinsTheLayoutAndCountZeroGivesOneEmptyEntry) {
     const Bytes empty = writeLevelFile({});
     ASSERT_TRUE(m.LoadLevelImage(empty.data(), static_cast<int>(empty.size())));
     EXPECT_EQ(m.m_levelCount, 1);
+}
+
+TEST(MasterData, ItemFileByHandPinsTheLayout) {
+    // count 1; name "ab"; second text "x" (skipped); icon 7; I1 256; I2 -2; sale {3, 100};
+    // effect {5, 65536}; initial-state code 2; I3 9; flags 0x81.
+    const Bytes bytes = {0x00, 0x01, 2,    'a',  'b',  1,    'x',  7,    0x00, 0x00, 0x01,
+                         0x00, 0xFF, 0xFF, 0xFF, 0xFE, 3,    0x00, 0x00, 0x00, 0x64, 5,
+                         0x00, 0x01, 0x00, 0x00, 2,    0x00, 0x00, 0x00, 0x09, 0x81};
+    VeskMasterData m;
+    ASSERT_TRUE(m.LoadItemImage(bytes.data(), static_cast<int>(bytes.size())));
+    ASSERT_EQ(m.m_itemCount, 1);
+    const ItemParam& it = m.m_items[0];
+    EXPECT_STREQ(it.m_name, "ab");
+    expectFields("item",
+                 {it.m_icon, it.m_valueI1, it.m_valueI2, it.m_saleKind, it.m_saleAmount, it.m_effectKind,
+                  it.m_effectValue, it.m_initialState, it.m_valueI3, it.m_flags},
+                 {7, 256, -2, 3, 100, 5, 65536, 2, 9, 0x81});
+}
+
+TEST(MasterData, EveryFieldOfStageSkinAndAchievementRecordsKeepsItsValue) {
+    // Distinct values in every field, so that two fields read in the wrong order show.
+    MasterStage s = stage(3);
+    s.artwork = -300;
+    for (int d = 0; d < 6; ++d) s.level[d] = 11 + d;
+    s.textS1 = "s1";
+    s.textS2 = "s2";
+    s.valueC0 = 21;
+    s.valueC1 = 22;
+    s.defaultSkin = 23;
+    s.saleKind = 24;
+    s.saleAmount = 25000;
+    s.initialState = 5;
+    s.valueE = -26;
+    s.musicStoreId = "list27";
+    s.optionFlags = 0x41;
+    s.valueF = 28000;
+    s.availability = 0x03;
+    const Bytes stageFile = writeStageFile({s});
+    VeskMasterData m;
+    ASSERT_TRUE(m.LoadStageImage(stageFile.data(), static_cast<int>(stageFile.size())));
+    const StageParam& p = m.m_stages[0];
+    EXPECT_EQ(p.m_artwork, -300);
+    for (int d = 0; d < 6; ++d) EXPECT_EQ(p.getModeDifficulty(d), 11 + d) << d;
+    for (int d = 0; d < 6; ++d) EXPECT_EQ(p.m_maxScore[d], 1000 * (d + 1)) << d;
+    EXPECT_EQ(p.m_valueD, 7000);
+    EXPECT_STREQ(p.m_textS1, "s1");
+    EXPECT_STREQ(p.m_textS2, "s2");
+    EXPECT_STREQ(p.m_packName, "pack3");
+    EXPECT_STREQ(p.m_musicStoreId, "list27");
+    expectFields("stage",
+                 {p.m_valueC0, p.m_valueC1, p.m_defaultSkin, p.m_saleKind, p.m_saleAmount, p.m_initialState,
+                  p.m_valueE, p.m_optionFlags, p.m_valueF, p.m_availability},
+                 {21, 22, 23, 24, 25000, 5, -26, 0x41, 28000, 0x03});
+    EXPECT_TRUE(p.isEnableAC());
+    EXPECT_TRUE(p.isAvailable());
+
+    // name, icon, K0, folder, K1, K2, sale kind and amount, initial-state code, K3, flags.
+    const MasterSkin k{"skin", 31, -32, "dir", 33, 34000, 35, 36, 6, 37, 38};
+    const Bytes skinFile = writeSkinFile({k});
+    ASSERT_TRUE(m.LoadSkinImage(skinFile.data(), static_cast<int>(skinFile.size())));
+    const SkinParam& r = m.m_skins[0];
+    EXPECT_STREQ(r.m_name, "skin");
+    EXPECT_STREQ(r.m_folder, "dir");
+    expectFields("skin",
+                 {r.m_icon, r.m_valueK0, r.m_valueK1, r.m_valueK2, r.m_saleKind, r.m_saleAmount,
+                  r.m_initialState, r.m_valueK3, r.m_flags},
+                 {31, -32, 33, 34000, 35, 36, 6, 37, 38});
+
+    const Bytes achievementFile = writeAchievementFile({{"t0", "t1", 41, -42, "t2"}});
+    ASSERT_TRUE(m.LoadMyAchievementImage(achievementFile.data(), static_cast<int>(achievementFile.size())));
+    const MyAchievementParam& a = m.m_achievements[0];
+    EXPECT_STREQ(a.m_text0, "t0");
+    EXPECT_STREQ(a.m_text1, "t1");
+    EXPECT_EQ(a.m_value0, 41);
+    EXPECT_EQ(a.m_value1, -42);
+    EXPECT_STREQ(a.m_text2, "t2");
 }
 
 struct TableCase {

@@ -52,4 +52,23 @@ TEST(MenuOutsideData, TheStaticRecordStartsWithTheLoadValues) {
     EXPECT_EQ(d->m_routePointCount, 0);
 }
 
+TEST(MenuOutsideData, InitializeKeepsOnlyTheEvent) {
+    MenuOutsideData d;
+    const vector3 points[2] = {};
+    d.SetRouteData(2, points, 2, 1);
+    d.m_event = MakeSmartPtr<EventInfo>();
+    d.m_replay = true;
+    d.m_startMenu = 16;
+    d.m_itemId = 3;
+    d.Initialize();
+    EXPECT_FALSE(d.m_event.IsNull());
+    EXPECT_FALSE(d.m_replay);
+    EXPECT_EQ(d.m_startMenu, 0);
+    EXPECT_EQ(d.m_itemId, -1);
+    EXPECT_EQ(d.m_routePoints, nullptr);
+    EXPECT_EQ(d.m_routePointCount, 0);
+    EXPECT_EQ(d.m_pointsPerStage, 0);
+    EXPECT_EQ(d.m_routeStageCount, 0);
+}
+
 }  // namespace

@@ -122,8 +122,9 @@ TEST_F(Progress, LevelBonusKinds) {
         bool result;
         std::function<bool(const VeskSaveData&)> check;
     };
+    // A row without a check changes nothing in the save.
     const std::vector<Row> rows = {
-        {0, 1, 0, false, [](const VeskSaveData&) { return true; }},
+        {0, 1, 0, false, nullptr},
         {1, 2, 0, true, [](const VeskSaveData& s) { return s.m_playerSave[2].m_flags == 3; }},
         {2, 1, 0, true, [](const VeskSaveData& s) { return s.m_itemSave[1].m_flags == 3; }},
         {3, 2, 0, true, [](const VeskSaveData& s) { return s.m_skinSave[2].m_flags == 3; }},
@@ -133,14 +134,15 @@ TEST_F(Progress, LevelBonusKinds) {
         {7, 2, 0, true, [](const VeskSaveData& s) { return s.m_skinSave[2].m_flags == 1; }},
         {8, 2, 0, true, [](const VeskSaveData& s) { return s.m_stageSave[2].m_flags == 1; }},
         {9, 3, 3, true, [](const VeskSaveData& s) { return s.m_playerSave[3].m_version == 3; }},
-        {9, 3, 4, true, [](const VeskSaveData& s) { return s.m_playerSave[3].m_version == 1; }},
+        {9, 3, 4, true, nullptr},
         {10, 1, 0, true, [](const VeskSaveData& s) { return s.m_itemSave[1].m_count == 99; }},
-        {10, 3, 0, false, [](const VeskSaveData&) { return true; }},
-        {1, 0, 0, true, [](const VeskSaveData& s) { return s.m_playerSave[0].m_flags == 0x22; }},
-        {1, 4, 0, true, [](const VeskSaveData&) { return true; }},
-        {4, 3, 0, true, [](const VeskSaveData&) { return true; }},
-        {11, 1, 0, true, [](const VeskSaveData&) { return true; }},
+        {10, 3, 0, false, nullptr},
+        {1, 0, 0, true, nullptr},
+        {1, 4, 0, true, nullptr},
+        {4, 3, 0, true, nullptr},
+        {11, 1, 0, true, nullptr},
     };
+    std::vector<unsigned char> before(kSaveDataSize), after(kSaveDataSize);
     for (const Row& r : rows) {
         m_save->InitGameData();
         m_save->m_playerSave[0].m_flags = 0x22;
@@ -149,8 +151,14 @@ TEST_F(Progress, LevelBonusKinds) {
         const LevelParam saved = m_master.m_levels[1];
         m_master.m_levels[1].m_bonus[0] = LevelBonus{r.kind, r.id, r.value};
         m_save->m_level = 1;
+        m_save->BuildSaveImage(before.data());
         EXPECT_EQ(m_progress.GetLevelUpBonus(0), r.result) << "kind " << r.kind << " id " << r.id;
-        EXPECT_TRUE(r.check(*m_save)) << "kind " << r.kind << " id " << r.id;
+        if (r.check) {
+            EXPECT_TRUE(r.check(*m_save)) << "kind " << r.kind << " id " << r.id;
+        } else {
+            m_save->BuildSaveImage(after.data());
+            EXPECT_EQ(before, after) << "kind " << r.kind << " id " << r.id;
+        }
         m_master.m_levels[1] = saved;
     }
     EXPECT_FALSE(m_progress.GetLevelUpBonus(2));
@@ -189,33 +197,39 @@ TEST_F(Progress, LockFlagsAndVersionsCheckTheirIds) {
 TEST_F(Progress, UnlockingADifficultyAfterAPlay) {
     m_messages.m_texts = {
         {9, "HARD of %s"}, {579, "AC-EASY of %s"}, {580, "AC-NORMAL of %s"}, {581, "AC-HARD of %s"}};
+    // Difficulties unlocked before the call, by bit.
+    constexpr unsigned kHard = 1u << kDifficultyHard, kAcEasy = 1u << kDifficultyAcEasy,
+                       kAcNormal = 1u << kDifficultyAcNormal, kAcHard = 1u << kDifficultyAcHard;
     struct Row {
         const char* name;
         int stage, type;
-        bool hardUnlocked, acBought, acEasyUnlocked;
+        unsigned open;
+        bool acBought;
         bool result;
         const char* message;  // null: none
         uint32_t acEasy, acNormal, acHard;
     };
     const Row rows[] = {
-        {"HARD locked", 1, 1, false, true, false, true, "HARD of Song", 0, 0, 0},
-        {"HARD open, AC bought", 1, 1, true, true, false, true, "AC-EASY of Song", 3, 0, 0},
-        {"AC-EASY open", 1, 1, true, true, true, true, "AC-NORMAL of Song", 3, 3, 0},
-        {"HARD open, AC not bought", 1, 1, true, false, false, false, nullptr, 3, 3, 0},
-        {"no AC charts", 2, 1, true, true, false, false, nullptr, 3, 3, 0},
-        {"type 4 with AC", 1, 4, true, true, false, true, "AC-HARD of Song", 0, 0, 3},
-        {"type 4 without AC", 1, 4, true, false, false, false, nullptr, 0, 0, 3},
-        {"other type", 1, 2, false, true, false, false, nullptr, 0, 0, 0},
-        {"stage past the table", 7, 1, false, true, false, false, nullptr, 0, 0, 0},
+        {"HARD locked", 1, 1, 0, true, true, "HARD of Song", 0, 0, 0},
+        {"HARD open, AC bought", 1, 1, kHard, true, true, "AC-EASY of Song", 3, 0, 0},
+        {"AC-EASY open", 1, 1, kHard | kAcEasy, true, true, "AC-NORMAL of Song", 3, 3, 0},
+        {"AC-EASY and AC-NORMAL open", 1, 1, kHard | kAcEasy | kAcNormal, true, false, nullptr, 3, 3, 0},
+        {"HARD open, AC not bought", 1, 1, kHard, false, false, nullptr, 3, 3, 0},
+        {"no AC charts", 2, 1, kHard, true, false, nullptr, 3, 3, 0},
+        {"type 4 with AC", 1, 4, kHard, true, true, "AC-HARD of Song", 0, 0, 3},
+        {"type 4, AC-HARD open", 1, 4, kHard | kAcHard, true, false, nullptr, 0, 0, 3},
+        {"type 4 without AC", 1, 4, kHard, false, false, nullptr, 0, 0, 3},
+        {"other type", 1, 2, 0, true, false, nullptr, 0, 0, 0},
+        {"stage past the table", 7, 1, 0, true, false, nullptr, 0, 0, 0},
     };
     for (const Row& r : rows) {
         m_save->InitGameData();
         m_window.m_opened.clear();
         const int at = r.stage < 3 ? r.stage : 0;
         StageSaveParam& s = m_save->m_stageSave[at];
-        if (r.hardUnlocked) s.m_difficulty[kDifficultyHard].m_flags = 3;
+        for (int d = kDifficultyHard; d < kDifficultyCount; ++d)
+            if (r.open & (1u << d)) s.m_difficulty[d].m_flags = 3;
         if (r.acBought) s.m_flags |= kFlagAcBought;
-        if (r.acEasyUnlocked) s.m_difficulty[kDifficultyAcEasy].m_flags = 3;
         EXPECT_EQ(m_progress.tryUnlockDifficultyOne(r.stage, r.type, true), r.result) << r.name;
         if (r.message) {
             ASSERT_EQ(m_window.m_opened.size(), 1u) << r.name;
@@ -319,6 +333,39 @@ TEST_F(Progress, BottomInfoHeaderVariantsAndStatOverrides) {
     EXPECT_STREQ(tiny, "[23 A");
     m_progress.GetPlayerBottomInfo(tiny, 99, false, sizeof tiny);
     EXPECT_STREQ(tiny, "");
+}
+
+TEST_F(Progress, BottomInfoShowsTheStatThatEachKindNames) {
+    // Version 1: step 0's skill overrides one stat and its display kind picks the value shown.
+    // Base stats S0-S3 are 10, 20, 30, 40, the four extra stats 100; message 44 shows S1, S0
+    // and the fourth extra stat.
+    MasterPlayer p = statAvatar();
+    loadPlayers({p});
+    m_messages.m_texts = {{23, "h"}, {40, "%d"}, {44, "%d %d %d"}};
+    m_save->m_playerSave[0].m_version = 1;
+    struct Row {
+        int skill, display;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {0, 1, "h\n20\n20 10 100"},  {0, 2, "h\n10\n20 10 100"},  {0, 3, "h\n70\n20 10 100"},
+        {0, 4, "h\n40\n20 10 100"},  {0, 5, "h\n100\n20 10 100"}, {0, 0, "h\n0\n20 10 100"},
+        {0, 9, "h\n0\n20 10 100"},   {1, 1, "h\n61\n61 10 100"},  {2, 2, "h\n62\n20 62 100"},
+        {3, 3, "h\n37\n20 10 100"},  {4, 4, "h\n64\n20 10 100"},  {5, 5, "h\n65\n20 10 65"},
+        {5, 8, "h\n100\n20 10 65"},  {6, 6, "h\n66\n20 10 100"},  {6, 7, "h\n100\n20 10 100"},
+        {7, 7, "h\n67\n20 10 100"},  {7, 6, "h\n100\n20 10 100"}, {8, 8, "h\n68\n20 10 100"},
+        {8, 5, "h\n100\n20 10 100"}, {9, 1, "h\n20\n20 10 100"},
+    };
+    for (const Row& r : rows) {
+        PlayerVersionStep& step = m_master.m_players[0].m_step[0];
+        step.m_skillKind = r.skill;
+        step.m_skillValue = 60 + r.skill;
+        step.m_displayKind = r.display;
+        step.m_messageA = 40;
+        char out[kPlayerTextSize];
+        m_progress.GetPlayerBottomInfo(out, 0, true);
+        EXPECT_STREQ(out, r.expected) << "skill " << r.skill << " display " << r.display;
+    }
 }
 
 TEST_F(Progress, PlayerInfoAndNamesAreBuiltSafelyFromMessages) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/VeskAppMain.h"
 #include "engine/host/VeskFile.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/files/FilesTestSupport.h"
@@ -236,6 +237,50 @@ TEST_F(SaveData, Layout1004KeepsItsStagesAndGivesTheRestFreshRecords) {
     }
 }
 
+TEST_F(SaveData, Layout1004ReadsEveryFieldFromItsOwnOffsets) {
+    SaveFileFields old = everyField();
+    old.version = "1004";
+    ASSERT_TRUE(load(*m_save, writeSaveFile(old)));
+    // The same progress in the current layout, stages 512-607 fresh.
+    SaveFileFields now = everyField();
+    now.stages.resize(512);
+    now.stageAchievement.resize(512);
+    EXPECT_EQ(build(*m_save), writeSaveFile(now));
+}
+
+TEST_F(SaveData, LoadAddsOnlyTheBitsOfCodes0To3AndRaisesAvatarsToTheirFirstVersion) {
+    std::vector<MasterStage> stages(4);
+    stages[1].initialState = 4;
+    stages[2].initialState = 1;
+    stages[2].availability = 0;
+    stages[3].initialState = 2;
+    m_source.m_files["stage_param.dat"] = writeStageFile(stages);
+    std::vector<MasterPlayer> players(3);
+    players[1].initialVersionMinusOne = 1;
+    players[2].initialVersionMinusOne = 1;
+    players[2].initialState = 5;
+    m_source.m_files["player.dat"] = writePlayerFile(players);
+    loadMaster();
+    // A new player gets the bits of every code and the first versions.
+    m_save->InitGameData();
+    EXPECT_EQ(m_save->m_stageSave[1].m_flags, 8u);
+    EXPECT_EQ(m_save->m_stageSave[2].m_flags, 3u);
+    EXPECT_EQ(m_save->m_playerSave[1].m_version, 2);
+    EXPECT_EQ(m_save->m_playerSave[2].m_flags, 16u);
+
+    SaveFileFields fields;
+    fields.route = {{0, 0, 0}};
+    fields.players = {{0, 1, 0}, {0, 1, 0}, {0, 3, 0}};
+    ASSERT_TRUE(load(*m_save, writeSaveFile(fields)));
+    EXPECT_EQ(m_save->m_stageSave[1].m_flags, 0u);  // code 4
+    EXPECT_EQ(m_save->m_stageSave[2].m_flags, 0u);  // not available
+    EXPECT_EQ(m_save->m_stageSave[3].m_flags, 1u);  // code 2
+    EXPECT_EQ(m_save->m_routeCount, 1);
+    EXPECT_EQ(m_save->m_playerSave[1].m_version, 2);
+    EXPECT_EQ(m_save->m_playerSave[2].m_version, 3);
+    EXPECT_EQ(m_save->m_playerSave[2].m_flags, 0u);  // code 5
+}
+
 TEST_F(SaveData, ValuesUsedAsIndexesAreClampedOnLoad) {
     SaveFileFields fields;
     fields.routeCount = 9999;
@@ -387,9 +432,28 @@ TEST_F(SaveData, ARefusedFileIsKeptAsideAndNeverOverwritten) {
     EXPECT_FALSE(m_save->LoadGameData());
     EXPECT_EQ(files_test::readFile(savePath("save.bin.rejected")), std::string(bad.begin(), bad.end()));
     EXPECT_EQ(files_test::readFile(savePath("save.bin.rejected.1")), "short");
+    // An empty file is refused too, not taken for a missing one.
+    files_test::writeFile(savePath(), "");
+    EXPECT_FALSE(m_save->LoadGameData());
+    EXPECT_FALSE(files_test::exists(savePath()));
+    EXPECT_TRUE(files_test::exists(savePath("save.bin.rejected.2")));
     // A missing file is no refusal.
     EXPECT_FALSE(m_save->LoadGameData());
-    EXPECT_FALSE(files_test::exists(savePath("save.bin.rejected.2")));
+    EXPECT_FALSE(files_test::exists(savePath("save.bin.rejected.3")));
+}
+
+TEST_F(SaveData, TheApplicationRebuildsTheClearStatisticsWhenItLoadsTheSave) {
+    SaveFileFields fields;
+    fields.stages.resize(2);
+    fields.stages[1].difficulty[2].flags = 0x0B;
+    fields.stages[1].difficulty[2].rating = 256;
+    const Image image = writeSaveFile(fields);
+    files_test::writeFile(savePath(), std::string(image.begin(), image.end()));
+    auto app = std::make_unique<VeskAppMain>();
+    ASSERT_TRUE(app->LoadGameData());
+    const int* c = app->GetProgress().getStageClearInformation();
+    EXPECT_EQ(c[0], 1);
+    EXPECT_EQ(c[5], 1);
 }
 
 class FakePurchaseHost : public VeskPendingContentHost {
