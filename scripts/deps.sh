@@ -11,6 +11,7 @@ packages=(
   libvorbis-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zip unzip vorbis-tools
+  clang libclang-rt-dev llvm
 )
 
 missing=()

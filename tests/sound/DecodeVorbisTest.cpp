@@ -275,6 +275,51 @@ TEST_F(DecodeVorbisTest, DataThatIsNotVorbisIsRefused) {
     }
 }
 
+// One changed byte gives a setup header with a codebook of dimension zero: the
+// stream opens, the first read fails, and any further decoding of that stream
+// divides by zero inside the decoder. Every way back into it must be closed.
+TEST_F(DecodeVorbisTest, AStreamThatFailedToDecodeIsNeverDecodedAgain) {
+    const std::vector<unsigned char> damaged =
+        soundtest::readFile(VESK_FUZZ_REGRESSIONS "/vorbis/codebook_dimension_zero.ogg");
+    ASSERT_FALSE(damaged.empty());
+    const int size = static_cast<int>(damaged.size());
+    enum class Then { ReadAgain, SeekThenRead, LoopingRead };
+    for (const Then then : {Then::ReadAgain, Then::SeekThenRead, Then::LoopingRead}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        QelcDecodeVorbis d;
+        ASSERT_TRUE(d.openFromMemory(damaged.data(), size));
+        std::vector<unsigned char> buf(4096, 0x55);
+        const bool loop = then == Then::LoopingRead;
+        EXPECT_EQ(d.read(buf.data(), static_cast<int>(buf.size()), loop), 0);
+        if (then == Then::SeekThenRead) {
+            EXPECT_FALSE(d.seek(0, 0));
+            EXPECT_FALSE(d.seek(-10, 2));
+        }
+        std::fill(buf.begin(), buf.end(), 0x55);
+        EXPECT_EQ(d.read(buf.data(), static_cast<int>(buf.size()), loop), 0);
+        EXPECT_EQ(std::count(buf.begin(), buf.end(), 0), static_cast<long>(buf.size()));
+
+        // Opening a sound stream anew on the same decoder decodes again.
+        ASSERT_TRUE(d.openFromMemory(mono.data(), static_cast<int>(mono.size())));
+        EXPECT_EQ(d.read(buf.data(), static_cast<int>(buf.size()), false), static_cast<int>(buf.size()));
+        EXPECT_TRUE(d.seek(0, 0));
+    }
+}
+
+// The first link passes the stream test; the open then fails in the second
+// link, inside the decoder, where it loses a few bytes that cannot be freed.
+TEST_F(DecodeVorbisTest, AChainWithADamagedLaterLinkIsRefusedOnOpen) {
+    const std::vector<unsigned char> chain =
+        soundtest::readFile(VESK_FUZZ_REGRESSIONS "/vorbis/chained_link_with_damaged_header.ogg");
+    ASSERT_FALSE(chain.empty());
+    QelcDecodeVorbis d;
+    EXPECT_TRUE(d.isSupported(chain.data(), static_cast<int>(chain.size())));
+    EXPECT_FALSE(d.openFromMemory(chain.data(), static_cast<int>(chain.size())));
+    char buf[64];
+    EXPECT_EQ(d.read(buf, sizeof buf, true), 0);
+    EXPECT_TRUE(d.openFromMemory(mono.data(), static_cast<int>(mono.size())));
+}
+
 TEST_F(DecodeVorbisTest, TruncatedStreamDecodesAPrefixWithoutReadingPastTheData) {
     const std::vector<unsigned char> ref = soundtest::decodeAll(stereo);
     // An exact-size heap copy, so that a read past its end is caught.

@@ -1,0 +1,11 @@
+# One line per reader of outside input: vesk_fuzz_target(<name> LIBS <areas...>).
+vesk_fuzz_target(zip LIBS vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(pack LIBS vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(romread LIBS vesk_mathio vesk_core)
+vesk_fuzz_target(messages LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(option_preset LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(settings LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(xml_reply LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(preferences LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(vorbis LIBS vesk_sound vesk_files vesk_host vesk_config vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(content_dump LIBS vesk_content_writers vesk_files_device)
