@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -318,6 +319,20 @@ TEST_F(DecodeVorbisTest, AChainWithADamagedLaterLinkIsRefusedOnOpen) {
     char buf[64];
     EXPECT_EQ(d.read(buf, sizeof buf, true), 0);
     EXPECT_TRUE(d.openFromMemory(mono.data(), static_cast<int>(mono.size())));
+}
+
+// The length comes from the last granule position, which a damaged stream can
+// put near the top of the range: the size in bytes must not wrap.
+TEST_F(DecodeVorbisTest, AnAbsurdLengthGivesASaturatedByteCount) {
+    const std::vector<unsigned char> damaged =
+        soundtest::readFile(VESK_FUZZ_REGRESSIONS "/vorbis/last_granule_near_the_top.ogg");
+    ASSERT_FALSE(damaged.empty());
+    QelcDecodeVorbis d;
+    ASSERT_TRUE(d.openFromMemory(damaged.data(), static_cast<int>(damaged.size())));
+    WAVEFORMATEX format;
+    ASSERT_TRUE(d.getInfo(format));
+    ASSERT_GT(d.getTotalSamples(), INT64_MAX / format.nBlockAlign);
+    EXPECT_EQ(d.getTotalBytes(), INT64_MAX);
 }
 
 TEST_F(DecodeVorbisTest, TruncatedStreamDecodesAPrefixWithoutReadingPastTheData) {

@@ -285,7 +285,13 @@ int64_t QelcDecodeVorbis::getTotalBytes() {
     if (!m_open) return 0;
     const vorbis_info* info = ov_info(m_file, -1);
     if (info == nullptr || info->channels <= 0) return 0;
-    return getTotalSamples() * info->channels * 2;
+    // The total comes from the stream's last granule position, which a
+    // damaged stream may set near the top of the range: saturate, so that
+    // callers refuse the size instead of seeing it wrap.
+    const int64_t frameBytes = static_cast<int64_t>(info->channels) * 2;
+    const int64_t total = getTotalSamples();
+    if (total > INT64_MAX / frameBytes) return INT64_MAX;
+    return total * frameBytes;
 }
 
 }  // namespace qelc

@@ -79,6 +79,7 @@ class QelcDecodeVorbis : public QelcDecodeSound {
     int64_t tell() override;
     bool isEOF() override;
     int64_t getTotalSamples() override;
+    // Saturates at INT64_MAX for a length no buffer could hold.
     int64_t getTotalBytes() override;
 
     bool isOpen() const { return m_open; }
