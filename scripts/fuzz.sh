@@ -62,10 +62,11 @@ status=0
 printf '%-16s %12s %8s %8s  %s\n' target executions cov ft found
 for t in "${targets[@]}"; do
   log="$out/$t/log.txt"
-  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  cov=$(grep -aoE 'cov: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2)
-  ft=$(grep -aoE 'ft: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2)
-  found=$(ls "$out/$t/found" 2>/dev/null | tr '\n' ' ')
+  # A target that died on its seeds has no statistics: show "?".
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1) || true
+  cov=$(grep -aoE 'cov: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2) || true
+  ft=$(grep -aoE 'ft: [0-9]+' "$log" | tail -n 1 | cut -d' ' -f2) || true
+  found=$(ls "$out/$t/found" 2>/dev/null | tr '\n' ' ') || true
   [ -n "$found" ] && status=1
   printf '%-16s %12s %8s %8s  %s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" "${found:-none}"
 done
