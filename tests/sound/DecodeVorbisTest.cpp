@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "qelc/QelcDecodeVorbis.h"
@@ -133,6 +134,10 @@ class DecodeVorbisTest : public ::testing::Test {
         mono = soundtest::readFile("mono_22050_1s.ogg");
         ASSERT_FALSE(stereo.empty());
         ASSERT_FALSE(mono.empty());
+    }
+    // A damaged stream kept from fuzzing (empty when it cannot be read).
+    static std::vector<unsigned char> regression(const std::string& name) {
+        return soundtest::readFile(std::string(VESK_FUZZ_REGRESSIONS) + "/vorbis/" + name);
     }
     std::vector<unsigned char> stereo;
     std::vector<unsigned char> mono;
@@ -280,8 +285,7 @@ TEST_F(DecodeVorbisTest, DataThatIsNotVorbisIsRefused) {
 // stream opens, the first read fails, and any further decoding of that stream
 // divides by zero inside the decoder. Every way back into it must be closed.
 TEST_F(DecodeVorbisTest, AStreamThatFailedToDecodeIsNeverDecodedAgain) {
-    const std::vector<unsigned char> damaged =
-        soundtest::readFile(VESK_FUZZ_REGRESSIONS "/vorbis/codebook_dimension_zero.ogg");
+    const std::vector<unsigned char> damaged = regression("codebook_dimension_zero.ogg");
     ASSERT_FALSE(damaged.empty());
     const int size = static_cast<int>(damaged.size());
     enum class Then { ReadAgain, SeekThenRead, LoopingRead };
@@ -310,8 +314,7 @@ TEST_F(DecodeVorbisTest, AStreamThatFailedToDecodeIsNeverDecodedAgain) {
 // The first link passes the stream test; the open then fails in the second
 // link, inside the decoder, where it loses a few bytes that cannot be freed.
 TEST_F(DecodeVorbisTest, AChainWithADamagedLaterLinkIsRefusedOnOpen) {
-    const std::vector<unsigned char> chain =
-        soundtest::readFile(VESK_FUZZ_REGRESSIONS "/vorbis/chained_link_with_damaged_header.ogg");
+    const std::vector<unsigned char> chain = regression("chained_link_with_damaged_header.ogg");
     ASSERT_FALSE(chain.empty());
     QelcDecodeVorbis d;
     EXPECT_TRUE(d.isSupported(chain.data(), static_cast<int>(chain.size())));
@@ -324,8 +327,7 @@ TEST_F(DecodeVorbisTest, AChainWithADamagedLaterLinkIsRefusedOnOpen) {
 // The length comes from the last granule position, which a damaged stream can
 // put near the top of the range: the size in bytes must not wrap.
 TEST_F(DecodeVorbisTest, AnAbsurdLengthGivesASaturatedByteCount) {
-    const std::vector<unsigned char> damaged =
-        soundtest::readFile(VESK_FUZZ_REGRESSIONS "/vorbis/last_granule_near_the_top.ogg");
+    const std::vector<unsigned char> damaged = regression("last_granule_near_the_top.ogg");
     ASSERT_FALSE(damaged.empty());
     QelcDecodeVorbis d;
     ASSERT_TRUE(d.openFromMemory(damaged.data(), static_cast<int>(damaged.size())));
