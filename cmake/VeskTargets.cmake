@@ -6,7 +6,9 @@
 # no fused multiply-add so that judgement and replays match across x86 and Arm.
 add_library(vesk_flags INTERFACE)
 target_compile_options(vesk_flags INTERFACE
-  -Wall -Wextra -Werror -funsigned-char -ffp-contract=off -fno-lifetime-dse)
+  -Wall -Wextra -Werror -funsigned-char -ffp-contract=off
+  # GCC only: clang has no such pass to turn off and rejects the flag.
+  $<$<CXX_COMPILER_ID:GNU>:-fno-lifetime-dse>)
 target_include_directories(vesk_flags INTERFACE
   "${CMAKE_SOURCE_DIR}"
   "${CMAKE_SOURCE_DIR}/jni/src/Classes"

@@ -1,3 +1,14 @@
+# One line per reader of outside input: vesk_fuzz_target(<name> LIBS <areas...>).
+vesk_fuzz_target(zip LIBS vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(pack LIBS vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(romread LIBS vesk_mathio vesk_core)
+vesk_fuzz_target(messages LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(option_preset LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(settings LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(xml_reply LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(preferences LIBS vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(vorbis LIBS vesk_sound vesk_files vesk_host vesk_config vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(content_dump LIBS vesk_content_writers vesk_files_device)
 vesk_fuzz_target(image LIBS vesk_gl vesk_core android_log)
 # The file layer calls the host bridge, which brings the areas it links.
 vesk_fuzz_target(texture_bank LIBS vesk_render vesk_gl vesk_files vesk_host vesk_gfx vesk_config vesk_sound vesk_mathio

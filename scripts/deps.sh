@@ -14,6 +14,7 @@ packages=(
   libvorbis-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   zip unzip vorbis-tools
+  clang libclang-rt-dev llvm
 )
 
 sudo_cmd=()

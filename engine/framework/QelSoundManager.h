@@ -94,7 +94,6 @@ class QelSoundSource {
 
     qelc::QelcSoundPlayer* m_player = nullptr;
     uint8_t m_streaming = 0;
-    QelSoundSource* m_parent = nullptr;
     float m_volume = 1.0f;
     QelSoundBuffer* m_buffer = nullptr;
     double m_startTime = 0.0;

@@ -292,7 +292,11 @@ bool zuIniFileParser::AddValue(const char* section, const char* key, const char*
 
 bool zuIniFileParser::WriteFile(const char* path) const {
     if (path == nullptr || path[0] == '\0') return false;
+    // The reader takes a longer line in pieces, each parsed as a line of its
+    // own: the cut would lose a byte or turn the tail into another entry.
+    const size_t longestLine = static_cast<size_t>(kLineBufferSize - 1);
     std::string text;
+    std::string line;
     for (int s = 0; s < sectionCount_; ++s) {
         const IniFileSection& sec = sections_[s];
         if (!isWritableText(sec.name, "]")) return false;
@@ -304,15 +308,17 @@ bool zuIniFileParser::WriteFile(const char* path) const {
             const char* value = sec.elements[e].GetValue();
             if (key == nullptr || value == nullptr) continue;
             if (key[0] == '[' || !isWritableText(key, " \t=:") || !isWritableText(value, "")) return false;
-            text += key;
-            text += " = ";
+            line = key;
+            line += " = ";
             if (hasBlank(value)) {
-                text += '"';
-                text += value;
-                text += '"';
+                line += '"';
+                line += value;
+                line += '"';
             } else {
-                text += value;
+                line += value;
             }
+            if (line.size() > longestLine) return false;
+            text += line;
             text += '\n';
         }
     }

@@ -56,7 +56,9 @@ class zuIniFileParser {
     // Writes every section atomically (temporary file, flush, rename). Values
     // with blanks are quoted. False, with the old file untouched, when a name or
     // value cannot be read back as written (line feed, NUL, '#', ';', '"', and
-    // for keys also blanks, '=', ':'; ']' in a section name) or a write fails.
+    // for keys also blanks, '=', ':'; ']' in a section name), an entry's line
+    // would be longer than the reader takes whole (1,023 characters), or a
+    // write fails.
     bool WriteFile(const char* path) const;
 
     static void CopySection(IniFileSection& dst, const IniFileSection& src);

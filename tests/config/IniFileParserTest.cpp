@@ -179,7 +179,11 @@ TEST(IniFileParserTest, WriteRefusesTextThatWouldInjectLinesOrComments) {
         const char* key;
         const char* value;
     };
+    // "k = " and the value make 1,030 characters: the reader's cut at 1,023
+    // would leave "admin=1" as an entry of its own.
+    const std::string injectedByCut = std::string(1019, 'a') + "admin=1";
     const Bad bad[] = {
+        {"s", "k", injectedByCut.c_str()},
         {"s", "k", "a\n[evil]\nx = 1"},
         {"s", "k", "http://h/#frag"},
         {"s", "k", "a;b"},
@@ -197,6 +201,34 @@ TEST(IniFileParserTest, WriteRefusesTextThatWouldInjectLinesOrComments) {
         EXPECT_EQ(readFile(path), "\n[old]\nk = v\n");
     }
     EXPECT_NE(access((path + ".tmp").c_str(), F_OK), 0);
+}
+
+// The longest line the reader takes whole is 1,023 characters, "k = " included.
+TEST(IniFileParserTest, WriteKeepsEveryLineTheReaderTakesWhole) {
+    TempDir dir;
+    const std::string path = dir.path() + "/long.cfg";
+    const struct {
+        size_t valueLength;
+        bool quoted;
+        bool written;
+    } cases[] = {
+        {1019, false, true},
+        {1020, false, false},
+        {1017, true, true},  // the two quotes count
+        {1018, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.valueLength) + (c.quoted ? " quoted" : ""));
+        std::string value(c.valueLength, 'v');
+        if (c.quoted) value[1] = ' ';
+        zuIniFileParser p;
+        ASSERT_TRUE(p.AddValue("s", "k", value.c_str()));
+        ASSERT_EQ(p.WriteFile(path.c_str()), c.written);
+        if (!c.written) continue;
+        auto back = parse(readFile(path));
+        EXPECT_STREQ(back->GetValuePtr("s", "k"), value.c_str());
+        EXPECT_EQ(back->GetSection(0)->count, 1);
+    }
 }
 
 TEST(IniFileParserTest, FailedWriteLeavesTheOldFileWhole) {

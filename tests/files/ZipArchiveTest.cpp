@@ -202,11 +202,15 @@ TEST_F(FilesZipArchive, SizesTheArchiveCannotHoldAreRefusedBeforeReading) {
         bool deflate;
         size_t field;  // offset in the central header: 20 compressed, 24 uncompressed size
         uint32_t value;
+        uint16_t method;  // written at offset 10 when not 0
     } cases[] = {
-        {"stored, uncompressed grown", false, 24, 0x3FFFFFFFu},
-        {"deflated, uncompressed beyond any deflate ratio", true, 24, 0x3FFFFFFFu},
-        {"compressed past the archive's end", true, 20, 0x7FFFFFFFu},
-        {"unchanged", true, 24, 0},
+        {"stored, uncompressed grown", false, 24, 0x3FFFFFFFu, 0},
+        {"deflated, uncompressed beyond any deflate ratio", true, 24, 0x3FFFFFFFu, 0},
+        {"compressed past the archive's end", true, 20, 0x7FFFFFFFu, 0},
+        // No ratio bounds a method that cannot be read at all.
+        {"unreadable method, 1 GiB declared", false, 24, 0x40000000u, 0xFFFF},
+        {"unreadable method, true sizes", false, 24, 0, 0xFFFF},
+        {"unchanged", true, 24, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,6 +225,9 @@ TEST_F(FilesZipArchive, SizesTheArchiveCannotHoldAreRefusedBeforeReading) {
         ASSERT_EQ(bytes.compare(central, 4, "PK\x01\x02"), 0);
         if (c.value != 0)
             for (int i = 0; i < 4; ++i) bytes[central + c.field + i] = static_cast<char>(c.value >> (8 * i));
+        if (c.method != 0)
+            for (int i = 0; i < 2; ++i) bytes[central + 10 + i] = static_cast<char>(c.method >> (8 * i));
+        const bool unusable = c.value != 0 || c.method != 0;
         const std::string zip = dir_.path() + "/patched.zip";
         files_test::writeFile(zip, bytes);
 
@@ -228,7 +235,7 @@ TEST_F(FilesZipArchive, SizesTheArchiveCannotHoldAreRefusedBeforeReading) {
         ASSERT_TRUE(raw.openFile(zip.c_str()));
         ASSERT_TRUE(raw.searchFile("bin/noise.bin"));
         bool ok = false;
-        if (c.value != 0) {
+        if (unusable) {
             EXPECT_EQ(raw.getCurrentSize(), -1);
             load(zip, nullptr, "bin/noise.bin", &ok);
             EXPECT_FALSE(ok);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "qelc/QelcDecodeVorbis.h"
@@ -132,6 +134,10 @@ class DecodeVorbisTest : public ::testing::Test {
         mono = soundtest::readFile("mono_22050_1s.ogg");
         ASSERT_FALSE(stereo.empty());
         ASSERT_FALSE(mono.empty());
+    }
+    // A damaged stream kept from fuzzing (empty when it cannot be read).
+    static std::vector<unsigned char> regression(const std::string& name) {
+        return soundtest::readFile(std::string(VESK_FUZZ_REGRESSIONS) + "/vorbis/" + name);
     }
     std::vector<unsigned char> stereo;
     std::vector<unsigned char> mono;
@@ -273,6 +279,62 @@ TEST_F(DecodeVorbisTest, DataThatIsNotVorbisIsRefused) {
         EXPECT_EQ(d.read(buf, sizeof(buf), true), 0) << c.what;
         EXPECT_FALSE(d.seek(0, 0)) << c.what;
     }
+}
+
+// One changed byte gives a setup header with a codebook of dimension zero: the
+// stream opens, the first read fails, and any further decoding of that stream
+// divides by zero inside the decoder. Every way back into it must be closed.
+TEST_F(DecodeVorbisTest, AStreamThatFailedToDecodeIsNeverDecodedAgain) {
+    const std::vector<unsigned char> damaged = regression("codebook_dimension_zero.ogg");
+    ASSERT_FALSE(damaged.empty());
+    const int size = static_cast<int>(damaged.size());
+    enum class Then { ReadAgain, SeekThenRead, LoopingRead };
+    for (const Then then : {Then::ReadAgain, Then::SeekThenRead, Then::LoopingRead}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        QelcDecodeVorbis d;
+        ASSERT_TRUE(d.openFromMemory(damaged.data(), size));
+        std::vector<unsigned char> buf(4096, 0x55);
+        const bool loop = then == Then::LoopingRead;
+        EXPECT_EQ(d.read(buf.data(), static_cast<int>(buf.size()), loop), 0);
+        if (then == Then::SeekThenRead) {
+            EXPECT_FALSE(d.seek(0, 0));
+            EXPECT_FALSE(d.seek(-10, 2));
+        }
+        std::fill(buf.begin(), buf.end(), 0x55);
+        EXPECT_EQ(d.read(buf.data(), static_cast<int>(buf.size()), loop), 0);
+        EXPECT_EQ(std::count(buf.begin(), buf.end(), 0), static_cast<long>(buf.size()));
+
+        // Opening a sound stream anew on the same decoder decodes again.
+        ASSERT_TRUE(d.openFromMemory(mono.data(), static_cast<int>(mono.size())));
+        EXPECT_EQ(d.read(buf.data(), static_cast<int>(buf.size()), false), static_cast<int>(buf.size()));
+        EXPECT_TRUE(d.seek(0, 0));
+    }
+}
+
+// The first link passes the stream test; the open then fails in the second
+// link, inside the decoder, where it loses a few bytes that cannot be freed.
+TEST_F(DecodeVorbisTest, AChainWithADamagedLaterLinkIsRefusedOnOpen) {
+    const std::vector<unsigned char> chain = regression("chained_link_with_damaged_header.ogg");
+    ASSERT_FALSE(chain.empty());
+    QelcDecodeVorbis d;
+    EXPECT_TRUE(d.isSupported(chain.data(), static_cast<int>(chain.size())));
+    EXPECT_FALSE(d.openFromMemory(chain.data(), static_cast<int>(chain.size())));
+    char buf[64];
+    EXPECT_EQ(d.read(buf, sizeof buf, true), 0);
+    EXPECT_TRUE(d.openFromMemory(mono.data(), static_cast<int>(mono.size())));
+}
+
+// The length comes from the last granule position, which a damaged stream can
+// put near the top of the range: the size in bytes must not wrap.
+TEST_F(DecodeVorbisTest, AnAbsurdLengthGivesASaturatedByteCount) {
+    const std::vector<unsigned char> damaged = regression("last_granule_near_the_top.ogg");
+    ASSERT_FALSE(damaged.empty());
+    QelcDecodeVorbis d;
+    ASSERT_TRUE(d.openFromMemory(damaged.data(), static_cast<int>(damaged.size())));
+    WAVEFORMATEX format;
+    ASSERT_TRUE(d.getInfo(format));
+    ASSERT_GT(d.getTotalSamples(), INT64_MAX / format.nBlockAlign);
+    EXPECT_EQ(d.getTotalBytes(), INT64_MAX);
 }
 
 TEST_F(DecodeVorbisTest, TruncatedStreamDecodesAPrefixWithoutReadingPastTheData) {

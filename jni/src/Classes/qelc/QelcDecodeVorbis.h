@@ -69,12 +69,17 @@ class QelcDecodeVorbis : public QelcDecodeSound {
     void close() override;
     // Fills dst with up to bytes of PCM; at the end (without loop) or on a
     // decoding error the unfilled rest of dst is zeroed. Returns bytes decoded.
+    // After a decoding error the stream is dead until it is opened again:
+    // the decoder must not be called on it any more (it can divide by zero
+    // on a damaged setup header), so reads give silence and seeks fail.
     int read(void* dst, int bytes, bool loop) override;
     // whence 0 from the start, 1 from the position, 2 from the end; clamped.
+    // A seek that fails inside the data ends the stream as a decoding error does.
     bool seek(long samples, int whence) override;
     int64_t tell() override;
     bool isEOF() override;
     int64_t getTotalSamples() override;
+    // Saturates at INT64_MAX for a length no buffer could hold.
     int64_t getTotalBytes() override;
 
     bool isOpen() const { return m_open; }
@@ -83,6 +88,7 @@ class QelcDecodeVorbis : public QelcDecodeSound {
     OggMemSource m_source{};
     OggVorbis_File* m_file = nullptr;
     bool m_open = false;
+    bool m_failed = false;  // a decoding error was met; see read()
     int m_bytesPerSample = 0;
 };
 

@@ -69,6 +69,7 @@ bool ZipDeflate::updateFileInfo() {
 
 // Sizes from the central directory decide how much is allocated before a byte
 // is read: they must fit in the archive and in what the method can expand to.
+// An entry of any other method can never be read, so it is sized as unusable.
 bool ZipDeflate::sizesArePlausible() const {
     const uint64_t packed = m_info.compressedSize;
     const uint64_t size = m_info.uncompressedSize;
@@ -77,7 +78,7 @@ bool ZipDeflate::sizesArePlausible() const {
     if (m_info.method == kMethodStored) return size + header == packed;
     // Deflate cannot expand a byte by more than 1032 times.
     if (m_info.method == kMethodDeflated) return size <= (packed + 1) * 1032;
-    return true;
+    return false;
 }
 
 bool ZipDeflate::nextFile() {

@@ -32,7 +32,8 @@ class ZipDeflate {
     // Null when there is no current entry.
     const char* getCurrentName() const { return m_currentName; }
     // Uncompressed size of the current entry; -1 when it is unusable (too
-    // large, sizes that the archive cannot hold, or no current entry).
+    // large, sizes that the archive cannot hold, a method other than stored
+    // or deflate, or no current entry).
     int getCurrentSize() const { return m_currentSize; }
     bool isCurrentEncrypted() const { return m_currentName && (m_info.flags & 1u) != 0; }
 

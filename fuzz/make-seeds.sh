@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Rebuilds fuzz/seeds/ with the content writers of a default build
+# (cmake --preset default && cmake --build --preset default). The seeds are
+# committed; run this only when a format changes.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bin=build/default/tools
+content=$bin/content/vesk-content
+synth=$bin/oggsynth/vesk-oggsynth
+password=$(sed -n 's/^password *= *//p' config/deployment.ini | head -n 1)
+seeds=fuzz/seeds
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+rm -rf "$seeds"
+mkdir -p "$seeds"/{zip,pack,romread,messages,option_preset,settings,xml_reply,preferences,vorbis,content_dump}
+
+# A small tree of files for the archives.
+mkdir -p "$work/tree/Dir"
+printf 'first entry\n' > "$work/tree/a.txt"
+printf 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n' > "$work/tree/Dir/b.txt"
+: > "$work/tree/empty.dat"
+
+$content zip "$work/tree" "$seeds/zip/own_plain.zip"
+$content zip --encrypt "$work/tree" "$seeds/zip/own_encrypted.zip"
+(cd "$work/tree" && zip -q -X -r "$OLDPWD/$seeds/zip/infozip_deflated.zip" .)
+(cd "$work/tree" && zip -q -X -0 -P "$password" "$OLDPWD/$seeds/zip/infozip_encrypted_stored.zip" a.txt Dir/b.txt)
+
+$content pack "$work/tree" "$seeds/pack/tree.pak"
+
+printf 'Hello\nA second text\n\n' > "$work/texts.txt"
+$content messages "$seeds/messages/two_texts.dat" "$work/texts.txt"
+
+printf -- '- 3 -3 2 0 0 0 30 0 50 3 0\nSH-01 1 0 0 5 0 0 20 1 40 3 2\n' > "$work/records.txt"
+$content option-preset "$seeds/option_preset/option_default.dat" "$work/records.txt"
+
+printf '; settings\n[server]\nserverUrl = http://127.0.0.1/a?b=c:d\ntitle = " two words "\n[other]\nk: v # note\n' \
+  > "$seeds/settings/setting.cfg"
+printf '[version]\nversion = 12\n' > "$seeds/settings/version.cfg"
+
+printf '<?xml version="1.0"?><reply><status>0</status><list><item id="1">a</item><item id="2">b</item></list></reply>' \
+  > "$seeds/xml_reply/reply.xml"
+
+$content preferences "$seeds/preferences/prefs.xml" OPTION=1 COUNT=3 NAME=player
+
+$synth --samples 4410 --rate 22050 --channels 1 --tone 440 --quality 0 "$seeds/vorbis/mono.ogg"
+$synth --samples 2205 --rate 11025 --channels 2 --tone 300 --clicks 240 --quality 0 "$seeds/vorbis/stereo.ogg"
+
+# Romread takes any bytes; the data files of the other readers serve.
+cp "$seeds/messages/two_texts.dat" "$seeds/option_preset/option_default.dat" "$seeds/romread/"
+
+# The dump target: one byte naming the format (its order in the target), then the file.
+i=0
+for f in pack/tree.pak zip/own_encrypted.zip messages/two_texts.dat option_preset/option_default.dat \
+         settings/setting.cfg preferences/prefs.xml; do
+  { printf "\\x$(printf %02x $i)"; cat "$seeds/$f"; } > "$seeds/content_dump/$i-$(basename "$f")"
+  i=$((i + 1))
+done
+du -sh "$seeds"
