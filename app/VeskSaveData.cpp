@@ -23,7 +23,6 @@ constexpr char kVersion1004[4] = {'1', '0', '0', '4'};
 // the fields from the sort kind on only above "/004".
 constexpr int32_t kVersionFloor = 0x3330302F;
 constexpr int32_t kVersionTail = 0x3430302F;
-constexpr int kHeaderEnd = 192;
 
 // Where each block of the image lies; the first 192 bytes are the same in
 // every layout.
