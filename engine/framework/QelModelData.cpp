@@ -13,6 +13,7 @@ using qelmodel::readCount;
 namespace {
 
 // The smallest number of bytes each record can take in the file.
+constexpr int kMeshBytes = 4 + 4 + 32 + 4 + 4 + 4;
 constexpr int kNameBytes = 1;
 constexpr int kPointBytes = 12;
 constexpr int kLayerBytes = 16;
@@ -212,7 +213,7 @@ bool QelModelData::LoadModelData(const unsigned char* bytes, int size) {
 
 bool QelModelData::parse(int size) {
     const char* why = nullptr;
-    const int m = readCount(1, size);
+    const int m = readCount(kMeshBytes, size);
     if (m < 0) why = "the mesh count does not fit the file";
     for (int i = 0; why == nullptr && i < m; ++i) {
         m_meshes.push_back(std::make_unique<QelModelMesh>());
