@@ -78,43 +78,19 @@ struct NoFacade {
     void SetTexture(QelTexture&) {}
 };
 
-void BM_PoseAndSkin(benchmark::State& state) {
-    QelModelControl control;
-    control.SetModelData(scene().model);
-    control.SetSceneData(scene().motion);
-    float ms = 0.0f;
-    for (auto _ : state) {
-        control.SetTime(ms);
-        ms += 16.666f;
-        benchmark::DoNotOptimize(control.GetMeshWork(0).skinned.data());
-    }
-    state.counters["vertices"] = static_cast<double>(scene().model.GetMesh(0).GetPointCount());
-}
-BENCHMARK(BM_PoseAndSkin);
+enum Stage { kPoseAndSkin = 0, kBuild = 1, kDraw = 2 };
 
-void BM_PoseSkinAndBuild(benchmark::State& state) {
-    QelModelControl control;
-    control.SetModelData(scene().model);
-    control.SetSceneData(scene().motion);
-    float ms = 0.0f;
-    for (auto _ : state) {
-        control.SetTime(ms);
-        control.BuildVertexData(false);
-        ms += 16.666f;
-        benchmark::DoNotOptimize(control.GetMeshWork(0).layers[0].positions.data());
+// Stage 0: pose and skin; 1: and build the triangle arrays; 2: and draw on
+// the GL context, finished so that the driver's work on this thread counts.
+void BM_Frame(benchmark::State& state) {
+    const int stage = static_cast<int>(state.range(0));
+    if (stage == kDraw) {
+        if (!vesk_test::TestGlContext::shared()->valid()) {
+            state.SkipWithError("no OpenGL ES 1.1 context");
+            return;
+        }
+        qelc::QelcDevice::initialize();
     }
-}
-BENCHMARK(BM_PoseSkinAndBuild);
-
-// The whole frame on the GL context, finished so that the driver's work on
-// the calling thread is counted.
-void BM_PoseSkinBuildAndDraw(benchmark::State& state) {
-    vesk_test::TestGlContext* gl = vesk_test::TestGlContext::shared();
-    if (!gl->valid()) {
-        state.SkipWithError("no OpenGL ES 1.1 context");
-        return;
-    }
-    qelc::QelcDevice::initialize();
     QelModelControl control;
     control.SetModelData(scene().model);
     control.SetSceneData(scene().motion);
@@ -122,14 +98,18 @@ void BM_PoseSkinBuildAndDraw(benchmark::State& state) {
     float ms = 0.0f;
     for (auto _ : state) {
         control.SetTime(ms);
-        control.BuildVertexData(false);
-        glClear(GL_COLOR_BUFFER_BIT);
-        control.Draw(g);
-        glFinish();
+        if (stage >= kBuild) control.BuildVertexData(false);
+        if (stage >= kDraw) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            control.Draw(g);
+            glFinish();
+        }
         ms += 16.666f;
+        benchmark::DoNotOptimize(control.GetMeshWork(0).skinned.data());
     }
+    state.counters["vertices"] = static_cast<double>(scene().model.GetMesh(0).GetPointCount());
 }
-BENCHMARK(BM_PoseSkinBuildAndDraw);
+BENCHMARK(BM_Frame)->ArgName("stage")->Arg(kPoseAndSkin)->Arg(kBuild)->Arg(kDraw);
 
 }  // namespace
 

@@ -212,53 +212,56 @@ void QelModelControl::walkBones(int mesh, int bone, const matrix44& parent, std:
     }
 }
 
-void QelModelControl::BuildVertexData(bool useBuffers) {
+template <class F>
+void QelModelControl::forEachDrawnLayer(F f) {
     if (m_model == nullptr) return;
     for (int i = 0; i < GetMeshCount(); ++i) {
         QelModelMesh& mesh = m_model->GetMesh(i);
         MeshWork& work = *m_meshWork[static_cast<size_t>(i)];
         for (int j = 0; j < mesh.GetLayerCount(); ++j) {
             QelModelLayer& layer = *mesh.m_layers[static_cast<size_t>(j)];
-            LayerWork& lw = work.layers[static_cast<size_t>(j)];
             if (layer.m_kind != QelModelLayer::kPolygon && layer.m_kind != QelModelLayer::kLine) continue;
-            const bool polygons = layer.m_kind == QelModelLayer::kPolygon;
-            const bool uv = polygons && layer.m_textureIndex >= 0 && !lw.texcoords.empty();
-            const int capacity = static_cast<int>(lw.positions.size() / 3);
-            int n = 0;
-            for (const QelModelPolygon& polygon : layer.m_polygons) {
-                const int v = static_cast<int>(polygon.vertices.size());
-                const int* order = nullptr;
-                int count = v;
-                if (polygons) {
-                    if (v == 3)
-                        order = kTriangleOrder;
-                    else if (v == 4)
-                        order = kQuadOrder, count = 6;
-                    else
-                        continue;
-                }
-                for (int k = 0; k < count && n < capacity; ++k, ++n) {
-                    const QelModelVertex& vertex =
-                        polygon.vertices[static_cast<size_t>(order ? order[k] : k)];
-                    assert(vertex.point >= 0 && vertex.point < mesh.GetPointCount());
-                    const vector3& p = work.skinned[static_cast<size_t>(vertex.point)];
-                    float* out = &lw.positions[static_cast<size_t>(n) * 3];
-                    out[0] = p.x;
-                    out[1] = p.y;
-                    out[2] = p.z;
-                    if (uv) {
-                        lw.texcoords[static_cast<size_t>(n) * 2] = vertex.u;
-                        lw.texcoords[static_cast<size_t>(n) * 2 + 1] = vertex.v;
-                    }
-                }
-            }
-            lw.built = n;
-            if (useBuffers && n > 0) {
-                if (!layer.HasBuffer()) layer.UploadPositions(lw.positions.data(), n);
-                m_vertexBufferMode = true;
-            }
+            f(mesh, layer, work, work.layers[static_cast<size_t>(j)]);
         }
     }
+}
+
+void QelModelControl::BuildVertexData(bool useBuffers) {
+    forEachDrawnLayer([&]([[maybe_unused]] const QelModelMesh& mesh, QelModelLayer& layer,
+                          const MeshWork& work, LayerWork& lw) {
+        const bool polygons = layer.m_kind == QelModelLayer::kPolygon;
+        const bool uv = polygons && layer.m_textureIndex >= 0 && !lw.texcoords.empty();
+        const int capacity = static_cast<int>(lw.positions.size() / 3);
+        int n = 0;
+        for (const QelModelPolygon& polygon : layer.m_polygons) {
+            const int v = static_cast<int>(polygon.vertices.size());
+            const int* order = nullptr;
+            int count = v;
+            if (polygons) {
+                if (v != 3 && v != 4) continue;
+                order = v == 3 ? kTriangleOrder : kQuadOrder;
+                count = v == 3 ? 3 : 6;
+            }
+            for (int k = 0; k < count && n < capacity; ++k, ++n) {
+                const QelModelVertex& vertex = polygon.vertices[static_cast<size_t>(order ? order[k] : k)];
+                assert(vertex.point >= 0 && vertex.point < mesh.GetPointCount());
+                const vector3& p = work.skinned[static_cast<size_t>(vertex.point)];
+                float* out = &lw.positions[static_cast<size_t>(n) * 3];
+                out[0] = p.x;
+                out[1] = p.y;
+                out[2] = p.z;
+                if (uv) {
+                    lw.texcoords[static_cast<size_t>(n) * 2] = vertex.u;
+                    lw.texcoords[static_cast<size_t>(n) * 2 + 1] = vertex.v;
+                }
+            }
+        }
+        lw.built = n;
+        if (useBuffers && n > 0) {
+            if (!layer.HasBuffer()) layer.UploadPositions(lw.positions.data(), n);
+            m_vertexBufferMode = true;
+        }
+    });
 }
 
 void QelModelControl::BuildVertexLineData(bool useBuffers) {
@@ -281,43 +284,33 @@ void QelModelControl::BuildVertexLineData(bool useBuffers) {
 }
 
 void QelModelControl::drawLayers(BindTexture bind, void* context) {
-    if (m_model == nullptr) return;
-    for (int i = 0; i < GetMeshCount(); ++i) {
-        QelModelMesh& mesh = m_model->GetMesh(i);
-        MeshWork& work = *m_meshWork[static_cast<size_t>(i)];
-        for (int j = 0; j < mesh.GetLayerCount(); ++j) {
-            QelModelLayer& layer = *mesh.m_layers[static_cast<size_t>(j)];
-            LayerWork& lw = work.layers[static_cast<size_t>(j)];
-            if ((layer.m_kind != QelModelLayer::kPolygon && layer.m_kind != QelModelLayer::kLine) ||
-                lw.built == 0) {
-                continue;
-            }
-            QelcDevice::GL::bindArrayBuffer(0);
-            if (layer.m_kind == QelModelLayer::kPolygon) {
-                const int t = layer.m_textureIndex;
-                QelTexture* texture = t >= 0 && t < mesh.GetTextureCount()
-                                          ? mesh.m_textures[static_cast<size_t>(t)].get()
-                                          : nullptr;
-                if (texture != nullptr && texture->IsEnable() && !lw.texcoords.empty()) {
-                    bind(context, *texture);
-                    QelcDevice::GL::enableClientState(GL_TEXTURE_COORD_ARRAY);
-                    QelcDevice::GL::texCoordPointer(2, GL_FLOAT, 0, lw.texcoords.data());
-                } else {
-                    QelcDevice::GL::disableServerState(GL_TEXTURE_2D);
-                    QelcDevice::GL::disableClientState(GL_TEXTURE_COORD_ARRAY);
-                }
-                QelcDevice::GL::disableClientState(GL_COLOR_ARRAY);
+    forEachDrawnLayer([&](const QelModelMesh& mesh, QelModelLayer& layer, const MeshWork&, LayerWork& lw) {
+        if (lw.built == 0) return;
+        QelcDevice::GL::bindArrayBuffer(0);
+        if (layer.m_kind == QelModelLayer::kPolygon) {
+            const int t = layer.m_textureIndex;
+            QelTexture* texture = t >= 0 && t < mesh.GetTextureCount()
+                                      ? mesh.m_textures[static_cast<size_t>(t)].get()
+                                      : nullptr;
+            if (texture != nullptr && texture->IsEnable() && !lw.texcoords.empty()) {
+                bind(context, *texture);
+                QelcDevice::GL::enableClientState(GL_TEXTURE_COORD_ARRAY);
+                QelcDevice::GL::texCoordPointer(2, GL_FLOAT, 0, lw.texcoords.data());
             } else {
-                drawStateOff();
+                QelcDevice::GL::disableServerState(GL_TEXTURE_2D);
+                QelcDevice::GL::disableClientState(GL_TEXTURE_COORD_ARRAY);
             }
-            QelcDevice::GL::setColor4f(m_color[0], m_color[1], m_color[2], m_color[3]);
-            // A buffer is used only once it holds the layer's vertices.
-            const bool buffered = m_vertexBufferMode && layer.GetUploadedCount() >= lw.built;
-            positionsFrom(buffered ? &layer.m_buffer.m_vbo : nullptr, lw.positions.data());
-            glDrawArrays(layer.m_kind == QelModelLayer::kPolygon ? GL_TRIANGLES : GL_LINES, 0, lw.built);
-            QelcDevice::GL::bindArrayBuffer(0);
+            QelcDevice::GL::disableClientState(GL_COLOR_ARRAY);
+        } else {
+            drawStateOff();
         }
-    }
+        QelcDevice::GL::setColor4f(m_color[0], m_color[1], m_color[2], m_color[3]);
+        // A buffer is used only once it holds the layer's vertices.
+        const bool buffered = m_vertexBufferMode && layer.GetUploadedCount() >= lw.built;
+        positionsFrom(buffered ? &layer.m_buffer.m_vbo : nullptr, lw.positions.data());
+        glDrawArrays(layer.m_kind == QelModelLayer::kPolygon ? GL_TRIANGLES : GL_LINES, 0, lw.built);
+        QelcDevice::GL::bindArrayBuffer(0);
+    });
 }
 
 void QelModelControl::drawWireFrame() {

@@ -86,6 +86,9 @@ class QelModelControl {
     using BindTexture = void (*)(void* context, QelTexture& texture);
     void drawLayers(BindTexture bind, void* context);
     void drawWireFrame();
+    // f(mesh, layer, work) for every polygon and line layer of every mesh.
+    template <class F>
+    void forEachDrawnLayer(F f);
     void walkBones(int mesh, int bone, const matrix44& parent, std::vector<char>& done, int depth);
 
     QelModelData* m_model = nullptr;

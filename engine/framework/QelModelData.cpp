@@ -237,11 +237,8 @@ bool QelModelData::parse(int size) {
 }
 
 bool QelModelData::LoadModelData(const char* path) {
-    if (path == nullptr) return false;
-    bytearray file = loadFile(path);
-    if (file.data == nullptr) return false;
-    const bool ok = LoadModelData(file.data, file.size);
-    file.free();
+    const bool ok =
+        qelmodel::parseWholeFile(path, [this](const unsigned char* b, int n) { return LoadModelData(b, n); });
     if (ok) SetFileName(path);
     return ok;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/framework/QelRomRead.h"
+#include "engine/host/VeskFile.h"
 
 namespace qelmodel {
 
@@ -28,6 +29,15 @@ std::vector<char> readName() {
 std::vector<char> copyName(const char* text) {
     if (text == nullptr) return std::vector<char>(1, '\0');
     return std::vector<char>(text, text + std::strlen(text) + 1);
+}
+
+bool parseWholeFile(const char* path, const std::function<bool(const unsigned char*, int)>& parse) {
+    if (path == nullptr) return false;
+    bytearray file = loadFile(path);
+    if (file.data == nullptr) return false;
+    const bool ok = parse(file.data, file.size);
+    file.free();
+    return ok;
 }
 
 int truncToInt(double v) {

@@ -4,6 +4,7 @@
 // saturating float-to-int conversion of file and caller values.
 //
 // Threads: rendering thread only (the byte cursor is process-wide).
+#include <functional>
 #include <vector>
 
 namespace qelmodel {
@@ -15,6 +16,9 @@ int readCount(int minRecordBytes, int size);
 std::vector<char> readName();
 // A terminated copy of text (empty for null).
 std::vector<char> copyName(const char* text);
+// The whole file through the general file loader, handed to parse; false
+// when it cannot be read or parse refuses it.
+bool parseWholeFile(const char* path, const std::function<bool(const unsigned char*, int)>& parse);
 // Truncates toward zero, saturating at the int range; NaN gives 0.
 int truncToInt(double v);
 

@@ -251,11 +251,8 @@ bool QelModelScene::LoadSceneData(const unsigned char* bytes, int size) {
 }
 
 bool QelModelScene::LoadSceneData(const char* path) {
-    if (path == nullptr) return false;
-    bytearray file = loadFile(path);
-    if (file.data == nullptr) return false;
-    const bool ok = LoadSceneData(file.data, file.size);
-    file.free();
+    const bool ok =
+        qelmodel::parseWholeFile(path, [this](const unsigned char* b, int n) { return LoadSceneData(b, n); });
     if (ok) SetFileName(path);
     return ok;
 }
