@@ -26,3 +26,10 @@ vesk_fuzz_target(chart_ext LIBS vesk_gamelogic vesk_mathio vesk_core)
 vesk_fuzz_target(chart_dump LIBS vesk_content_writers vesk_content_base vesk_gamelogic vesk_config vesk_files vesk_files_device vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
 vesk_fuzz_target(glyph LIBS vesk_gfx vesk_render vesk_gl vesk_files vesk_host vesk_config vesk_sound
   vesk_mathio vesk_core vesk_deployment android_log)
+# The model area reads through the file layer, which calls the host bridge.
+vesk_fuzz_target(model LIBS vesk_content_writers vesk_content_base vesk_model vesk_render vesk_gl vesk_files
+  vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
+vesk_fuzz_target(motion LIBS vesk_content_writers vesk_content_base vesk_model vesk_render vesk_gl vesk_files
+  vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
+vesk_fuzz_target(model_dump LIBS vesk_content_writers vesk_content_base vesk_model vesk_render vesk_gl
+  vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
