@@ -408,7 +408,7 @@ bool VeskGameData::readHeader(int size, bool mic) {
     m_music1 = takeString(RomReadString2());
     m_music2 = takeString(RomReadString2());
     m_routeSpeed = RomReadFloatBig();
-    m_routeLookAhead = vesk_floatToInt(RomReadFloatBig());
+    m_routeLookAhead = qelc_truncToInt(RomReadFloatBig());
     m_routeColourA = readU32();
     m_routeColourB = readU32();
     m_fogOn = RomReadUByte() != 0;

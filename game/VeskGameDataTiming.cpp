@@ -58,7 +58,7 @@ void VeskGameData::BuildTimingDataSub(VeskMarkSet& set) {
         const float beat = static_cast<float>(frameBase()) * 1000.0f / static_cast<float>(bpm);
         m.beat = beat;
         m.timeF = time;
-        m.timeFrame = vesk_floatToInt(time / kVeskFrameMs);
+        m.timeFrame = qelc_truncToInt(time / kVeskFrameMs);
         const float gap = i + 1 < n ? static_cast<float>(set.marks[i + 1].time) - time : 2.0f * beat;
 
         m.earlyBound = time - width(earlyList, cursors[1], beat, gap);
@@ -70,16 +70,16 @@ void VeskGameData::BuildTimingDataSub(VeskMarkSet& set) {
             m.extraEnd = m.longEndTime + width(extraList, cursors[3], beat, gap);
             m.judgeEnd = m.lateBound;
             m.candidateStart = m.earlyBound;
-            m.endPosition = GetWayPosition(static_cast<float>(vesk_floatToInt(m.longEndTime)));
+            m.endPosition = GetWayPosition(static_cast<float>(qelc_truncToInt(m.longEndTime)));
         } else {
             m.lateBound = time + width(lateList, cursors[2], beat, gap);
             if (isFlick(m.kind)) m.lateBound += 0.2f * beat;
             m.extraEnd = time + width(extraList, cursors[3], beat, gap);
             m.judgeEnd = m.lateBound;
         }
-        m.middleFrame = vesk_floatToInt(((time + m.earlyBound) / 2.0f) / frameLength);
+        m.middleFrame = qelc_truncToInt(((time + m.earlyBound) / 2.0f) / frameLength);
         m.appearTime = std::max(0.0f, time - m.appearLead * beat);
-        m.appearFrame = vesk_floatToInt(m.appearTime / frameLength);
+        m.appearFrame = qelc_truncToInt(m.appearTime / frameLength);
         m.extendedExtraEnd = m.extraEnd;
         if (m.kind == kMarkMerryGoRound) {
             const float span = static_cast<float>(m.subTickCount) * m.subTickInterval * beat;
@@ -87,7 +87,7 @@ void VeskGameData::BuildTimingDataSub(VeskMarkSet& set) {
             m.extendedExtraEnd = m.extraEnd + span;
         }
         m.disappearTime = m.judgeEnd + 4.0f * beat;
-        m.disappearFrame = vesk_floatToInt(m.disappearTime / frameLength);
+        m.disappearFrame = qelc_truncToInt(m.disappearTime / frameLength);
         if (i > 0) {
             const float previousLate = set.marks[i - 1].lateBound;
             if (m.candidateStart < previousLate) m.candidateStart = std::min(m.earlyBound, previousLate);

@@ -296,7 +296,7 @@ int VeskGameData::SetRootChange(const vector3* points, int count) {
         }
         route[i].position = vector3(points[i].x, points[i].z, -points[i].y);
         route[i].position.Mul(scale);
-        route[i].time = vesk_floatToInt(c * before / total);
+        route[i].time = qelc_truncToInt(c * before / total);
     }
     m_wayPoints.swap(route);
     computeRouteLengths();

@@ -67,7 +67,7 @@ int VeskPlayJudge::CalcMarkShotRank(const VeskMarkData* mark, int t) const {
     if (mark == nullptr) return 1;
     const long long dt = std::llabs(static_cast<long long>(t) - mark->time);
     const float bound = mark->time < t ? mark->lateBound : mark->earlyBound;
-    const int w = vesk_floatToInt(std::fabs(bound - static_cast<float>(mark->time)));
+    const int w = qelc_truncToInt(std::fabs(bound - static_cast<float>(mark->time)));
     const float d = static_cast<float>(dt);
     if (d < m_setup.p4 * (static_cast<float>(w) * 50.0f / 100.0f) / 100.0f) return 4;
     if (d < m_setup.p3 * (static_cast<float>(w) * 80.0f / 100.0f) / 100.0f) return 3;
@@ -120,13 +120,13 @@ unsigned VeskPlayJudge::evaluatePastMark(MarkInfo* info) {
     if (m->kind == kMarkMerryGoRound && info->subTickCount > 0) {
         for (int j = 0; j < info->subTickCount; ++j) {
             const int t =
-                vesk_floatToInt(m->lateBound + static_cast<float>(j) * m->subTickInterval * m->beat);
+                qelc_truncToInt(m->lateBound + static_cast<float>(j) * m->subTickInterval * m->beat);
             setMarkRank(info, t, 1, j, false);
         }
     } else if (IsMarkLongShot(m)) {
-        evaluateMark(info, vesk_floatToInt(m->judgeEnd), 0, false);
+        evaluateMark(info, qelc_truncToInt(m->judgeEnd), 0, false);
     } else {
-        setMarkRank(info, vesk_floatToInt(m->judgeEnd), 1, -1, false);
+        setMarkRank(info, qelc_truncToInt(m->judgeEnd), 1, -1, false);
     }
     return 1;
 }
@@ -356,7 +356,7 @@ int VeskPlayJudge::CalcScore(int limit, bool allBest, bool adlibAsMiss, bool pla
             }
             int units = 0;
             if (credit) {
-                const long long held = vesk_floatToInt(end) - start;
+                const long long held = qelc_truncToInt(end) - start;
                 if (held >= 100) units = clampToInt(held / 100);
             }
             if (units > 0) {
@@ -438,7 +438,7 @@ void VeskPlayJudge::UpdateChain(int time) {
 
 int VeskPlayJudge::FeverFrame(int time) const {
     if (m_feverStart < 0) return 0;
-    return vesk_floatToInt(static_cast<float>(time - m_feverStart) / kVeskFrameMs);
+    return qelc_truncToInt(static_cast<float>(time - m_feverStart) / kVeskFrameMs);
 }
 
 int VeskPlayJudge::getMarkerType(const VeskMarkData* mark) const {

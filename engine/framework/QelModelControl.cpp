@@ -9,6 +9,7 @@
 #include "engine/framework/QelModelScene.h"
 #include "engine/framework/QelTexture.h"
 #include "qelc/QelcDevice.h"
+#include "qelc/QelcNumeric.h"
 
 using qelc::QelcDevice;
 
@@ -123,14 +124,14 @@ void QelModelControl::SetBoneRotation(int mesh, int bone, const RotateHPB& degre
 
 void QelModelControl::SetTime(float ms) {
     if (m_motion == nullptr) return;
-    const long long now = qelmodel::truncToInt(ms);
+    const long long now = qelc_truncToInt(ms);
     if (m_motion->m_frameRate <= 0) {
         // No frame rate gives no loop: the motion's own time.
         m_time = static_cast<float>(now) / 1000.0f;
     } else {
         const float f = 1000.0f / static_cast<float>(m_motion->m_frameRate);
-        const long long start = qelmodel::truncToInt(static_cast<float>(m_motion->m_firstFrame) * f);
-        const long long end = qelmodel::truncToInt(static_cast<float>(m_motion->m_lastFrame) * f);
+        const long long start = qelc_truncToInt(static_cast<float>(m_motion->m_firstFrame) * f);
+        const long long end = qelc_truncToInt(static_cast<float>(m_motion->m_lastFrame) * f);
         const long long span = end - start;
         const long long at = span != 0 ? (now - start) % span : now - start;
         m_time = static_cast<float>(at) / 1000.0f;

@@ -40,11 +40,4 @@ bool parseWholeFile(const char* path, const std::function<bool(const unsigned ch
     return ok;
 }
 
-int truncToInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
-}
-
 }  // namespace qelmodel

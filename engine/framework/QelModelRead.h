@@ -1,7 +1,7 @@
 #pragma once
 // What the model and motion readers share: counts checked against the bytes
-// left in the cursor's buffer, names read into terminated arrays, and the
-// saturating float-to-int conversion of file and caller values.
+// left in the cursor's buffer and names read into terminated arrays. File and
+// caller values become ints through qelc_truncToInt (qelc/QelcNumeric.h).
 //
 // Threads: rendering thread only (the byte cursor is process-wide).
 #include <functional>
@@ -19,7 +19,5 @@ std::vector<char> copyName(const char* text);
 // The whole file through the general file loader, handed to parse; false
 // when it cannot be read or parse refuses it.
 bool parseWholeFile(const char* path, const std::function<bool(const unsigned char*, int)>& parse);
-// Truncates toward zero, saturating at the int range; NaN gives 0.
-int truncToInt(double v);
 
 }  // namespace qelmodel

@@ -1,6 +1,7 @@
 #include "engine/framework/QelTouchPanel.h"
 
 #include "engine/framework/VeskTouchLine.h"
+#include "qelc/QelcNumeric.h"
 
 namespace {
 
@@ -8,7 +9,7 @@ namespace {
 float toLogical(float v, float offset, float scale) {
     if (scale == 0.0f) return v - offset;
     float r = (v - offset) / scale;
-    if (scale > 1.0f) r = static_cast<float>(qelcTruncToInt(r));
+    if (scale > 1.0f) r = static_cast<float>(qelc_truncToInt(r));
     return r;
 }
 
@@ -121,11 +122,11 @@ void QelTouchPanel::lcd2pos(int* x, int* y, bool scaleOnly) const {
     const float oy = scaleOnly ? 0.0f : m_offsetY;
     if (x != nullptr) {
         const float sx = m_scaleX != 0.0f ? m_scaleX : 1.0f;
-        *x = qelcTruncToInt((static_cast<float>(*x) - ox) / sx);
+        *x = qelc_truncToInt((static_cast<float>(*x) - ox) / sx);
     }
     if (y != nullptr) {
         const float sy = m_scaleY != 0.0f ? m_scaleY : 1.0f;
-        *y = qelcTruncToInt((static_cast<float>(*y) - oy) / sy);
+        *y = qelc_truncToInt((static_cast<float>(*y) - oy) / sy);
     }
 }
 

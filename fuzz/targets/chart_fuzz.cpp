@@ -35,9 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setup.difficulty = mic ? 1 : 4;
         setup.mic = mic;
         judge.Setup(&chart, setup, nullptr);
-        judge.CalcMaximumScores(vesk_floatToInt(chart.m_scoreReferenceTime * 1000.0f));
+        judge.CalcMaximumScores(qelc_truncToInt(chart.m_scoreReferenceTime * 1000.0f));
         for (MarkInfo& info : judge.infos()) judge.evaluatePastMark(&info);
-        judge.CalcScore(vesk_floatToInt(end), false, false, false);
+        judge.CalcScore(qelc_truncToInt(end), false, false, false);
         const vector3 route[] = {vector3(0, 0, 0), vector3(1, 2, 3), vector3(4, 0, 1)};
         chart.SetRootChange(route, 3);
         judge.Release();

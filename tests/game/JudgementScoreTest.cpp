@@ -443,7 +443,7 @@ TEST_F(Judge, APerfectACPlayScoresAMillion) {
         } else {
             m->pressTime = m->mark->time;
             const int t =
-                VeskPlayJudge::IsMarkLongShot(m->mark) ? vesk_floatToInt(m->mark->lateBound) : m->mark->time;
+                VeskPlayJudge::IsMarkLongShot(m->mark) ? qelc_truncToInt(m->mark->lateBound) : m->mark->time;
             judge_.setMarkRank(m, t, 4, -1, false);
         }
     }

@@ -1,4 +1,5 @@
 #include "qelc/QelcTouchLine.h"
+#include "qelc/QelcNumeric.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -12,13 +13,6 @@ const unsigned char kTransitions[6][6] = {
 };
 
 }  // namespace
-
-int qelcTruncToInt(float v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483520.0f) return 2147483647;
-    if (v <= -2147483648.0f) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
 
 bool QelcTouchLine::LineStat::setStatus(int to) {
     if (status < 0 || status > 5 || to < 0 || to > 5) return false;
@@ -53,8 +47,8 @@ QelcTouchLine::LineStat* QelcTouchLine::getLine(int id) {
 void QelcTouchLine::onTouchEvent(float x, float y, int type, int id) {
     LineStat* line = getLine(id);
     if (line == nullptr) return;
-    const int px = qelcTruncToInt(x);
-    const int py = qelcTruncToInt(y);
+    const int px = qelc_truncToInt(x);
+    const int py = qelc_truncToInt(y);
     const int s = line->status;
     if (type == kTouchDown || type == kTouchDownUp) {
         m_chain.unchain(line);

@@ -58,5 +58,3 @@ class QelcTouchLine {
     LineStat m_lines[kLineCount];
 };
 
-// Truncates toward zero, saturating at the int range (NaN gives 0).
-int qelcTruncToInt(float v);

@@ -4,6 +4,7 @@
 
 #include "qelc/QelcHeap.h"
 #include "qelc/QelcTouchLine.h"
+#include "qelc/QelcNumeric.h"
 
 namespace qelc {
 
@@ -11,7 +12,7 @@ namespace {
 
 // Whole pixels read back unsigned, as the 16-bit event fields keep them.
 uint16_t toPixel16(float v) {
-    return static_cast<uint16_t>(static_cast<uint32_t>(qelcTruncToInt(v)));
+    return static_cast<uint16_t>(static_cast<uint32_t>(qelc_truncToInt(v)));
 }
 
 int16_t toInt16(int v, int16_t outside) {
