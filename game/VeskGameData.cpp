@@ -220,6 +220,7 @@ VeskGameData::~VeskGameData() {
 }
 
 void VeskGameData::Initialize() {
+    clearData();
     m_main.initialize();
     m_second.initialize();
 }
@@ -229,6 +230,13 @@ void VeskGameData::Release() {
         m_assets->releaseChart(*this);
         m_assets = nullptr;
     }
+    clearData();
+    m_main.finalize();
+    m_second.finalize();
+}
+
+// Every count to 0, so that a chart loaded next starts from fresh records.
+void VeskGameData::clearData() {
     m_scoreReferenceTime = m_endTime = m_fogEndTime = 0.0f;
     m_text1.clear();
     m_text2.clear();
@@ -251,8 +259,6 @@ void VeskGameData::Release() {
     m_models.clear();
     m_scenes.clear();
     m_objects.clear();
-    m_main.finalize();
-    m_second.finalize();
 }
 
 float VeskGameData::firstBeat() const {
@@ -395,7 +401,7 @@ bool VeskGameData::readHeader(int size, bool mic) {
     int n = 0;
     if (!readCount(RomReadShortBig(), kTempoSize, size, &n)) return refuse("tempo map runs past the end");
     if (n < 1) return refuse("no tempo entry");
-    m_tempo.resize(static_cast<size_t>(n));
+    m_tempo.assign(static_cast<size_t>(n), VeskTempoData());
     for (VeskTempoData& t : m_tempo) {
         t.time = RomReadIntBig();
         t.bpm = RomReadIntBig();
@@ -418,7 +424,7 @@ bool VeskGameData::readHeader(int size, bool mic) {
 
     if (!seekSection(1, size) || !readCount32(kStyleKeySize, size, &n))
         return refuse("style keys run past the end");
-    m_styleKeys.resize(static_cast<size_t>(n));
+    m_styleKeys.assign(static_cast<size_t>(n), VeskStyleKeyData());
     for (VeskStyleKeyData& k : m_styleKeys) {
         k.time = RomReadIntBig();
         k.lookAhead = RomReadFloatBig();
@@ -427,7 +433,7 @@ bool VeskGameData::readHeader(int size, bool mic) {
     if (!seekSection(2, size) || !readCount32(kWayPointSize, size, &n))
         return refuse("way points run past the end");
     if (n < 1) return refuse("no way point");
-    m_wayPoints.resize(static_cast<size_t>(n));
+    m_wayPoints.assign(static_cast<size_t>(n), VeskWayPointData());
     for (VeskWayPointData& w : m_wayPoints) {
         w.time = RomReadIntBig();
         w.position = readVector();
@@ -443,7 +449,7 @@ bool VeskGameData::readHeader(int size, bool mic) {
     if (!seekSection(4, size) || !readCount32(kCameraKeySize, size, &n))
         return refuse("camera keys run past the end");
     if (n < 1) return refuse("no camera key");
-    m_cameraKeys.resize(static_cast<size_t>(n));
+    m_cameraKeys.assign(static_cast<size_t>(n), VeskCameraKeyData());
     for (VeskCameraKeyData& k : m_cameraKeys) {
         k.time = RomReadIntBig();
         k.interpolation = RomReadUByte();
@@ -477,7 +483,7 @@ bool VeskGameData::readBackground(int size) {
     int n = 0;
     if (!seekSection(5, size) || !readCount32(kBGEffectSize, size, &n))
         return refuse("background effect keys run past the end");
-    m_bgEffects.resize(static_cast<size_t>(n));
+    m_bgEffects.assign(static_cast<size_t>(n), VeskBGEffectData());
     for (VeskBGEffectData& e : m_bgEffects) {
         e.time = RomReadIntBig();
         e.second = RomReadIntBig();
@@ -492,7 +498,7 @@ bool VeskGameData::readBackground(int size) {
 
     if (!seekSection(6, size) || !readCount32(kVisualizerKeySize, size, &n))
         return refuse("visualizer keys run past the end");
-    m_visualizerKeys.resize(static_cast<size_t>(n));
+    m_visualizerKeys.assign(static_cast<size_t>(n), VeskVisualizerKeyData());
     for (VeskVisualizerKeyData& k : m_visualizerKeys) {
         k.time = RomReadIntBig();
         k.kind = RomReadIntBig();
@@ -501,10 +507,10 @@ bool VeskGameData::readBackground(int size) {
 
     if (!seekSection(7, size) || !readCount32(kShortStringSize, size, &n))
         return refuse("background textures run past the end");
-    m_textures.resize(static_cast<size_t>(n));
+    m_textures.assign(static_cast<size_t>(n), VeskBGTextureData());
     for (VeskBGTextureData& t : m_textures) t.name = takeString(RomReadStringUTF8());
     if (!readCount32(kImageKeySize, size, &n)) return refuse("image keys run past the end");
-    m_imageKeys.resize(static_cast<size_t>(n));
+    m_imageKeys.assign(static_cast<size_t>(n), VeskImageKeyData());
     for (VeskImageKeyData& k : m_imageKeys) {
         k.time = RomReadIntBig();
         k.kind = RomReadIntBig();
@@ -515,7 +521,7 @@ bool VeskGameData::readBackground(int size) {
 
     if (!seekSection(8, size) || !readCount32(kColorKeySize, size, &n))
         return refuse("colour keys run past the end");
-    m_colorKeys.resize(static_cast<size_t>(n));
+    m_colorKeys.assign(static_cast<size_t>(n), VeskColorKeyData());
     for (VeskColorKeyData& k : m_colorKeys) {
         k.time = RomReadIntBig();
         for (unsigned& c : k.colours) c = opaque(readU32());
@@ -525,13 +531,13 @@ bool VeskGameData::readBackground(int size) {
 
     if (!seekSection(9, size) || !readCount32(kShortStringSize, size, &n))
         return refuse("model names run past the end");
-    m_models.resize(static_cast<size_t>(n));
+    m_models.assign(static_cast<size_t>(n), VeskModelFileData());
     for (VeskModelFileData& m : m_models) m.name = takeString(RomReadStringUTF8());
     if (!readCount32(kShortStringSize, size, &n)) return refuse("scene names run past the end");
-    m_scenes.resize(static_cast<size_t>(n));
+    m_scenes.assign(static_cast<size_t>(n), VeskSceneFileData());
     for (VeskSceneFileData& s : m_scenes) s.name = takeString(RomReadStringUTF8());
     if (!readCount32(kObjectSize, size, &n)) return refuse("3D objects run past the end");
-    m_objects.resize(static_cast<size_t>(n));
+    m_objects.assign(static_cast<size_t>(n), VeskObject3DData());
     for (VeskObject3DData& o : m_objects)
         if (!readObject(o, size)) return refuse("3D object keys run past the end");
     if (RomReadOverrun()) return refuse("background sections run past the end");

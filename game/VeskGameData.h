@@ -134,6 +134,7 @@ class VeskGameData {
     camera3D cameraAt(float t, bool blend, int depth) const;
     int frameBase() const { return m_timeBase > 0 ? m_timeBase : 60; }
     void computeRouteLengths();
+    void clearData();
 
     const unsigned char* m_data = nullptr;  // the buffer being read
     VeskChartAssets* m_assets = nullptr;

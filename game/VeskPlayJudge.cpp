@@ -117,7 +117,8 @@ unsigned VeskPlayJudge::evaluatePastMark(MarkInfo* info) {
     if (info == nullptr || info->mark == nullptr) return 0;
     if (info->isEvaluated()) return info->rank;
     const VeskMarkData* m = info->mark;
-    if (m->kind == kMarkMerryGoRound && info->subTickCount > 0) {
+    if (m->kind == kMarkMerryGoRound) {
+        // Only its sub-ticks are judged; one without any stays as it is and scores nothing.
         for (int j = 0; j < info->subTickCount; ++j) {
             const int t =
                 qelc_truncToInt(m->lateBound + static_cast<float>(j) * m->subTickInterval * m->beat);

@@ -42,11 +42,47 @@ struct Bytes {
         i16(static_cast<int>(std::strlen(s)));
         for (const char* p = s; *p; ++p) u8(static_cast<unsigned char>(*p));
     }
+    void str1(const char* s) {
+        u8(static_cast<unsigned>(std::strlen(s)));
+        for (const char* p = s; *p; ++p) u8(static_cast<unsigned char>(*p));
+    }
+    void put(int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+    }
     void at(int section) {
         const uint32_t pos = static_cast<uint32_t>(b.size());
         for (int i = 0; i < 4; ++i) b[section * 4 + i] = static_cast<unsigned char>(pos >> (24 - 8 * i));
     }
 };
+
+// One 99-byte mark record.
+void markRecord(Bytes& o, int time, int kind) {
+    o.u32(static_cast<uint32_t>(time));
+    o.u8(static_cast<unsigned>(kind));
+    o.u8(0);
+    for (int v = 21; v <= 29; ++v) o.i16(v);  // anim, displays 2-4, pre-effect, 6, 7, hit dir, 9
+    o.u8(1);                                  // flash
+    o.f32(1.5f);
+    o.f32(90.0f);
+    o.f32(10.0f);
+    o.u8(1);
+    o.u8(0);
+    o.f32(4.0f);
+    o.f32(0.5f);
+    o.f32(1.0f);
+    o.f32(2.0f);
+    o.u32(0xAABBCCDD);
+    o.u32(0x01020304);
+    o.u32(3);
+    o.f32(0.25f);
+    o.u32(7);
+    o.f32(0.125f);
+    o.f32(30.0f);
+    o.f32(0.0f);
+    o.f32(1.0f);
+    o.f32(0.0f);
+    o.u32(42);
+}
 
 std::vector<unsigned char> handMadeChart() {
     Bytes o;
@@ -96,32 +132,7 @@ std::vector<unsigned char> handMadeChart() {
     o.u8('a');
     o.u8('b');
     o.u32(1);
-    // One mark record, 99 bytes.
-    o.u32(500);
-    o.u8(3);  // Hold
-    o.u8(0);
-    for (int v = 21; v <= 29; ++v) o.i16(v);  // anim, displays 2-4, pre-effect, 6, 7, hit dir, 9
-    o.u8(1);                                  // flash
-    o.f32(1.5f);
-    o.f32(90.0f);
-    o.f32(10.0f);
-    o.u8(1);
-    o.u8(0);
-    o.f32(4.0f);
-    o.f32(0.5f);
-    o.f32(1.0f);
-    o.f32(2.0f);
-    o.u32(0xAABBCCDD);
-    o.u32(0x01020304);
-    o.u32(3);
-    o.f32(0.25f);
-    o.u32(7);
-    o.f32(0.125f);
-    o.f32(30.0f);
-    o.f32(0.0f);
-    o.f32(1.0f);
-    o.f32(0.0f);
-    o.u32(42);
+    markRecord(o, 500, 3);  // Hold
     o.at(4);
     o.u32(1);
     o.u32(0);
@@ -150,6 +161,116 @@ std::vector<unsigned char> handMadeChart() {
             o.u32(0);
         }
     }
+    return o.b;
+}
+
+// Sections 5-9 and an extension table in a file of their own (as the staff-roll
+// stage passes one), for a chart of one style key; its blocks lie in reverse order.
+std::vector<unsigned char> handMadeBackground() {
+    Bytes o;
+    for (int i = 0; i < 40; ++i) o.u8(0);
+    o.at(5);
+    o.u32(1);
+    for (uint32_t v : {100u, 2u, 3u, 4u, 0xFF8000FFu}) o.u32(v);
+    for (float f : {1.0f, 2.0f, 3.0f, 0.5f, 2.0f}) o.f32(f);  // velocity, interval, life
+    o.u32(6);
+    o.at(6);
+    o.u32(1);
+    for (uint32_t v : {200u, 5u, 0x00FF0080u}) o.u32(v);
+    o.at(7);
+    o.u32(1);
+    o.str1("sky");
+    o.u32(1);
+    for (uint32_t v : {300u, 1u, 2u, 0u, 0x0000FFFFu}) o.u32(v);
+    o.at(8);
+    o.u32(1);
+    for (uint32_t v : {400u, 0x11223300u, 0x44556600u, 0x77889900u, 0xAABBCC00u}) o.u32(v);
+    o.u8(1);
+    o.u8(2);
+    o.at(9);
+    o.u32(1);
+    o.str1("tower");
+    o.u32(1);
+    o.str1("spin");
+    o.u32(2);
+    // Object 0: every track but scale has one key.
+    o.u32(0);
+    o.u32(0);
+    o.u8(1);
+    o.u8(0);
+    o.u8(1);
+    for (int v = 1; v <= 16; ++v) o.f32(static_cast<float>(v));
+    o.u32(1);
+    o.u32(10);
+    o.u8(1);  // loop
+    o.u8(0);  // blend
+    o.u8(1);  // visible
+    o.u32(1);
+    o.u32(20);
+    o.u8(0);
+    o.u8(1);
+    for (float f : {1.0f, 2.0f, 3.0f}) o.f32(f);
+    o.u32(0);
+    o.u32(1);
+    o.u32(30);
+    o.u8(1);
+    o.u8(1);
+    for (float f : {10.0f, 20.0f, 30.0f}) o.f32(f);
+    o.u32(1);
+    o.u32(40);
+    o.u8(0);
+    o.u8(1);
+    o.u32(0x804020FFu);
+    // Object 1: no keys.
+    o.u32(0xFFFFFFFFu);
+    o.u32(0xFFFFFFFFu);
+    o.u8(0);
+    o.u8(1);
+    o.u8(0);
+    for (int v = 0; v < 16; ++v) o.f32(0.0f);
+    for (int track = 0; track < 5; ++track) o.u32(0);
+
+    const int p = static_cast<int>(o.b.size());
+    for (int i = 0; i < 4; ++i) o.u32(0);
+    o.put(p + 12, static_cast<uint32_t>(o.b.size()) - p);  // block 4: fog of the style key
+    o.u32(1);
+    o.u8(1);
+    o.u32(0x0A0B0CFFu);
+    o.f32(0.25f);
+    o.u8(0);
+    o.u8(1);
+    o.put(p + 8, static_cast<uint32_t>(o.b.size()) - p);  // block 3: parents
+    o.u32(2);
+    o.i16(1);
+    o.i16(-1);
+    o.put(p + 4, static_cast<uint32_t>(o.b.size()) - p);  // block 2: colour key
+    o.u32(1);
+    o.u8(1);
+    for (uint32_t v : {0x01020300u, 0x04050600u, 0x07080900u, 0x0A0B0C00u, 0x0D0E0F00u}) o.u32(v);
+    o.put(p, static_cast<uint32_t>(o.b.size()) - p);  // block 1: route colour of the style key
+    o.u32(1);
+    o.u32(0x12345678u);
+    o.u8(1);
+    return o.b;
+}
+
+// A second-hand file: six bytes not read, four timing lists, an int32 not used, one mark.
+std::vector<unsigned char> handMadeExt(int markTime, int kind) {
+    Bytes o;
+    for (int i = 0; i < 6; ++i) o.u8(0xEE);
+    o.i16(0);
+    o.i16(1);
+    o.u32(0);
+    o.u32(1);
+    o.f32(80.0f);
+    o.i16(0);
+    o.i16(1);
+    o.u32(0);
+    o.u32(0);
+    o.f32(0.5f);
+    o.u32(0xDEADBEEFu);
+    o.u32(1);
+    markRecord(o, markTime, kind);
     return o.b;
 }
 
@@ -206,8 +327,10 @@ TEST(ChartReader, ReadsEveryFieldOfAHandMadeChart) {
     EXPECT_EQ(m.kind, 3);
     EXPECT_EQ(m.animIndex, 21);
     EXPECT_EQ(m.display2, 22);
+    EXPECT_EQ(m.display3, 23);
     EXPECT_EQ(m.display4, 24);
     EXPECT_EQ(m.preEffect, 25);
+    EXPECT_EQ(m.display6, 26);
     EXPECT_EQ(m.display7, 27);
     EXPECT_EQ(m.hitDirectionType, 28);
     EXPECT_EQ(m.display9, 29);
@@ -218,11 +341,13 @@ TEST(ChartReader, ReadsEveryFieldOfAHandMadeChart) {
     EXPECT_TRUE(m.fadeIn);
     EXPECT_FALSE(m.displayFlagB);
     EXPECT_EQ(m.appearLead, 4.0f);
+    EXPECT_EQ(m.fadeInStart, 0.5f);
     EXPECT_EQ(m.fadeInEnd, 1.0f);
     EXPECT_EQ(m.longLength, 2.0f);
     EXPECT_EQ(m.colour, 0xAABBCCDDu);
     EXPECT_EQ(m.colour2, 0x01020304u);
     EXPECT_EQ(m.curveCount, 3);
+    EXPECT_EQ(m.curveFactor, 0.25f);
     EXPECT_EQ(m.subTickCount, 7);
     EXPECT_EQ(m.subTickInterval, 0.125f);
     EXPECT_EQ(m.orbitTurn, 30.0f);
@@ -280,6 +405,142 @@ TEST(ChartReader, ReadsTheBackgroundSectionsAndTheExtensionTable) {
         EXPECT_EQ(chart.m_styleKeys[i].routeColourBlend, spec.styleKeys[i].routeColourBlend);
         EXPECT_TRUE(chart.m_styleKeys[i].fog);
         EXPECT_EQ(chart.m_styleKeys[i].fogColour, 0x203040FFu);
+    }
+}
+
+TEST(ChartReader, ReadsHandMadeBackgroundSectionsAndExtensionBlocksFromAFileOfTheirOwn) {
+    const std::vector<unsigned char> main = handMadeChart();
+    const std::vector<unsigned char> bg = handMadeBackground();
+    VeskGameData chart;
+    ASSERT_EQ(chart.LoadGameData(main.data(), static_cast<int>(main.size()), false), 1);
+    ASSERT_EQ(chart.LoadBGData(bg.data(), static_cast<int>(bg.size())), 1) << chart.refusalReason();
+    ASSERT_EQ(chart.m_bgEffects.size(), 1u);
+    const VeskBGEffectData& e = chart.m_bgEffects[0];
+    EXPECT_EQ(e.time, 100);
+    EXPECT_EQ(e.second, 2);
+    EXPECT_EQ(e.emissionKind, 3);
+    EXPECT_EQ(e.effectId, 4);
+    EXPECT_EQ(e.colour.ToRGBA(), 0xFF8000FFu);
+    EXPECT_EQ(e.velocity.z, 3.0f);
+    EXPECT_EQ(e.interval, 0.5f);
+    EXPECT_EQ(e.life, 2.0f);
+    EXPECT_EQ(e.spacing, 6);
+    ASSERT_EQ(chart.m_visualizerKeys.size(), 1u);
+    EXPECT_EQ(chart.m_visualizerKeys[0].kind, 5);
+    EXPECT_EQ(chart.m_visualizerKeys[0].colour, 0x00FF0080u);
+    ASSERT_EQ(chart.m_textures.size(), 1u);
+    EXPECT_EQ(chart.m_textures[0].name, "sky");
+    ASSERT_EQ(chart.m_imageKeys.size(), 1u);
+    EXPECT_EQ(chart.m_imageKeys[0].time, 300);
+    EXPECT_EQ(chart.m_imageKeys[0].uvEntry, 2);
+    EXPECT_EQ(chart.m_imageKeys[0].colour.ToRGBA(), 0x0000FFFFu);
+    ASSERT_EQ(chart.m_colorKeys.size(), 1u);
+    const VeskColorKeyData& c = chart.m_colorKeys[0];
+    EXPECT_EQ(c.time, 400);
+    EXPECT_EQ(c.colours[1], 0x445566FFu);
+    EXPECT_EQ(c.colours[3], 0xAABBCCFFu);
+    EXPECT_EQ(c.selectorA, 1);
+    EXPECT_EQ(c.selectorB, 2);
+    EXPECT_TRUE(c.extension);
+    EXPECT_EQ(c.extColours[0], 0x010203FFu);
+    EXPECT_EQ(c.extColours[4], 0x0D0E0FFFu);
+    EXPECT_EQ(chart.m_models[0].name, "tower");
+    EXPECT_EQ(chart.m_scenes[0].name, "spin");
+
+    ASSERT_EQ(chart.m_objects.size(), 2u);
+    const VeskObject3DData& o = chart.m_objects[0];
+    EXPECT_TRUE(o.wireframe);
+    EXPECT_FALSE(o.beatColouring);
+    EXPECT_TRUE(o.keepInFinale);
+    EXPECT_EQ(o.position.x, 1.0f);
+    EXPECT_EQ(o.scale.x, 4.0f);
+    EXPECT_EQ(o.rotation.heading, 7.0f);
+    EXPECT_EQ(o.rotation.bank, 9.0f);
+    EXPECT_EQ(o.colour.r, 10.0f);
+    EXPECT_EQ(o.colour.a, 13.0f);
+    EXPECT_EQ(o.spread.z, 16.0f);
+    ASSERT_EQ(o.visibleKeys.size(), 1u);
+    EXPECT_EQ(o.visibleKeys[0].time, 10);
+    EXPECT_TRUE(o.visibleKeys[0].loop);
+    EXPECT_FALSE(o.visibleKeys[0].blend);
+    EXPECT_EQ(o.visibleValues[0], 1);
+    ASSERT_EQ(o.positionKeys.size(), 1u);
+    EXPECT_FALSE(o.positionKeys[0].loop);
+    EXPECT_TRUE(o.positionKeys[0].blend);
+    EXPECT_EQ(o.positionValues[0].y, 2.0f);
+    EXPECT_TRUE(o.scaleKeys.empty());
+    ASSERT_EQ(o.rotationKeys.size(), 1u);
+    EXPECT_EQ(o.rotationKeys[0].time, 30);
+    EXPECT_EQ(o.rotationValues[0].pitch, 20.0f);
+    ASSERT_EQ(o.colourKeys.size(), 1u);
+    EXPECT_EQ(o.colourValues[0].ToRGBA(), 0x804020FFu);
+    EXPECT_EQ(chart.m_objects[1].modelIndex, -1);
+    EXPECT_TRUE(chart.m_objects[1].beatColouring);
+    EXPECT_EQ(o.parent, &chart.m_objects[1]);
+    EXPECT_EQ(chart.m_objects[1].parent, nullptr);
+
+    const VeskStyleKeyData& k = chart.m_styleKeys[0];
+    EXPECT_EQ(k.routeColour, 0x12345678u);
+    EXPECT_TRUE(k.routeColourBlend);
+    EXPECT_TRUE(k.fog);
+    EXPECT_EQ(k.fogColour, 0x0A0B0CFFu);
+    EXPECT_EQ(k.fogDensity, 0.25f);
+    EXPECT_FALSE(k.fogColourBlend);
+    EXPECT_TRUE(k.fogDensityBlend);
+    // The header and marks of the chart itself stay.
+    EXPECT_EQ(chart.m_music2, "m2");
+    EXPECT_EQ(chart.markCount(), 1);
+}
+
+TEST(ChartReader, ReadsAHandMadeSecondHandFile) {
+    const std::vector<unsigned char> main = handMadeChart();
+    VeskGameData chart;
+    ASSERT_TRUE(loads(main, chart));
+    const std::vector<unsigned char> ext = handMadeExt(500, 15);
+    ASSERT_EQ(chart.LoadExtData(ext.data(), static_cast<int>(ext.size())), 1);
+    ASSERT_EQ(chart.m_second.count(), 1);
+    const VeskMarkData& sub = chart.m_second.marks[0];
+    EXPECT_EQ(sub.time, 500);
+    EXPECT_EQ(sub.kind, 15);
+    EXPECT_EQ(sub.animIndex, 37);
+    EXPECT_EQ(sub.display9, 29);
+    EXPECT_EQ(sub.trailing, 42);
+    EXPECT_EQ(chart.m_second.lists[0].count(), 0);
+    ASSERT_EQ(chart.m_second.lists[1].count(), 1);
+    EXPECT_EQ(chart.m_second.lists[1].data[0].value, 80.0f);
+    EXPECT_EQ(chart.m_second.lists[2].count(), 0);
+    ASSERT_EQ(chart.m_second.lists[3].count(), 1);
+    EXPECT_EQ(chart.m_second.lists[3].data[0].value, 0.5f);
+    EXPECT_EQ(sub.paired, &chart.m_main.marks[0]);
+    EXPECT_EQ(chart.m_main.marks[0].paired, &sub);
+    EXPECT_EQ(chart.m_main.marks[0].kind, 3);  // a Hold paired with a DualHold stays
+}
+
+// A chart object reused for the next stage: nothing of the former chart may show
+// through where the new one has no extension table.
+TEST(ChartReader, AChartLoadedIntoAUsedOneKeepsNothingOfTheFormer) {
+    ChartLayout layout;
+    const std::vector<unsigned char> full = bytesOf(vesk::content::sampleChart(8), &layout);
+    const std::vector<unsigned char> plain(full.begin(), full.begin() + layout.extensionTable);
+    for (bool initialize : {true, false}) {
+        VeskGameData chart;
+        ASSERT_TRUE(loads(full, chart));
+        ASSERT_TRUE(chart.m_styleKeys[1].fog);
+        ASSERT_NE(chart.m_objects[1].parent, nullptr);
+        if (initialize) {
+            chart.Initialize();
+            EXPECT_EQ(chart.markCount(), 0);
+            EXPECT_TRUE(chart.m_styleKeys.empty());
+            EXPECT_TRUE(chart.m_objects.empty());
+        }
+        ASSERT_TRUE(loads(plain, chart));
+        for (const VeskStyleKeyData& k : chart.m_styleKeys) {
+            EXPECT_EQ(k.routeColour, 0xFFFFFFFFu) << initialize;
+            EXPECT_FALSE(k.fog) << initialize;
+            EXPECT_EQ(k.fogColour, 0u) << initialize;
+        }
+        for (const VeskColorKeyData& c : chart.m_colorKeys) EXPECT_FALSE(c.extension) << initialize;
+        for (const VeskObject3DData& o : chart.m_objects) EXPECT_EQ(o.parent, nullptr) << initialize;
     }
 }
 

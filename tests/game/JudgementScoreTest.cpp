@@ -290,6 +290,15 @@ TEST_F(Judge, PastMarksAreJudgedAtTheirEnd) {
     EXPECT_EQ(info(3)->rank, 1u);
     EXPECT_EQ(judge_.evaluatePastMark(info(0)), 1u);
     EXPECT_EQ(judge_.evaluatePastMark(nullptr), 0u);
+
+    // A MerryGoRound without sub-ticks has nothing to judge: no follow is spent on it.
+    VeskJudgeSetup setup;
+    setup.itemType = 1;
+    setup.followCount = 1;
+    build(windowsChart({merryGoRound(1000, 0)}), setup);
+    EXPECT_EQ(judge_.evaluatePastMark(info(0)), 1u);
+    EXPECT_FALSE(info(0)->isEvaluated());
+    EXPECT_EQ(judge_.m_followCount, 1);
 }
 
 TEST_F(Judge, AJudgementAtTimeZeroCounts) {

@@ -70,6 +70,19 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
     }
     {
         Window a = w(0);
+        a.late = 1300.0f;  // type 3: the gap to the next mark
+        Window b = w(1);
+        b.late = 2300.0f;  // the last mark: two beats
+        rows.push_back({"type-3 gap to the next mark",
+                        [](ChartSpec& s) {
+                            s.lists[2] = {entry(0, 3, 0.0f)};
+                            s.marks = {rawMark(1000, 1), rawMark(1300, 1)};
+                        },
+                        0,
+                        {a, b}});
+    }
+    {
+        Window a = w(0);
         a.early = 850.0f;
         a.late = 1150.0f;
         Window b = w(1);
@@ -138,6 +151,21 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
              },
              0,
              {a, b}});
+    }
+    {
+        Window a = w(1);
+        a.early = 1000.0f;
+        a.candidate = 1000.0f;  // its early bound, the smaller of the two
+        rows.push_back({"a Hold starting inside the previous late side",
+                        [](ChartSpec& s) {
+                            s.lists[1] = {entry(0, 1, 100.0f)};
+                            s.lists[2] = {entry(0, 1, 50.0f)};
+                            VeskMarkData hold = rawMark(1100, 3);
+                            hold.longLength = 1.0f;
+                            s.marks = {rawMark(1000, 1), hold};
+                        },
+                        0,
+                        {a}});
     }
     {
         Window a = w(0);
