@@ -393,11 +393,9 @@ bool VeskGameData::readHeader(int size, bool mic) {
     m_scoreReferenceTime = RomReadFloatBig();
     m_endTime = RomReadFloatBig();
     m_fogEndTime = RomReadFloatBig();
-    // They become whole milliseconds: all three within the longest play.
-    if (!finite(m_scoreReferenceTime) || !finite(m_fogEndTime) || !finite(m_endTime) || m_endTime < 0.0f ||
-        m_endTime > kMaxEndTime || std::fabs(m_scoreReferenceTime) > kMaxEndTime ||
-        std::fabs(m_fogEndTime) > kMaxEndTime)
-        return refuse("header times not finite or outside 3600 s (end time 0-3600 s)");
+    // Whatever finite value they hold becomes whole milliseconds through the saturating conversion.
+    if (!finite(m_scoreReferenceTime) || !finite(m_fogEndTime) || !finite(m_endTime))
+        return refuse("header times not finite");
     int n = 0;
     if (!readCount(RomReadShortBig(), kTempoSize, size, &n)) return refuse("tempo map runs past the end");
     if (n < 1) return refuse("no tempo entry");

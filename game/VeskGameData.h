@@ -41,7 +41,6 @@ class VeskGameData {
     // Longest route split of one long mark; a chart asking for more is refused.
     static constexpr int kMaxSplitPoints = 100000;
     // Longest end time accepted, in seconds.
-    static constexpr float kMaxEndTime = 3600.0f;
 
     VeskGameData();
     ~VeskGameData();

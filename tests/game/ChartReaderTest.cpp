@@ -742,17 +742,27 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalRow{"NoWayPoint", [](ChartSpec& s) { s.wayPoints.clear(); }},
                       RefusalRow{"NoCameraKey", [](ChartSpec& s) { s.cameraKeys.clear(); }},
                       RefusalRow{"EndTimeNaN", [](ChartSpec& s) { s.endTime = kNaN; }},
-                      RefusalRow{"EndTimeNegative", [](ChartSpec& s) { s.endTime = -1.0f; }},
-                      RefusalRow{"EndTimeTooLong", [](ChartSpec& s) { s.endTime = 3601.0f; }},
                       RefusalRow{"ReferenceTimeInfinite", [](ChartSpec& s) { s.scoreReferenceTime = kInf; }},
                       RefusalRow{"FogEndNaN", [](ChartSpec& s) { s.fogEndTime = kNaN; }},
-                      RefusalRow{"ReferenceTimeHuge", [](ChartSpec& s) { s.scoreReferenceTime = 1.0e10f; }},
-                      RefusalRow{"FogEndHugeNegative", [](ChartSpec& s) { s.fogEndTime = -4000.0f; }},
                       RefusalRow{"AppearLeadNaN", [](ChartSpec& s) { s.marks[2].appearLead = kNaN; }},
                       RefusalRow{"LongLengthInfinite", [](ChartSpec& s) { s.marks[2].longLength = kInf; }},
                       RefusalRow{"SubTickIntervalNaN",
                                  [](ChartSpec& s) { s.marks[5].subTickInterval = kNaN; }}),
     [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
+
+// Large or negative header times are the chart's own business: they load as given and become
+// milliseconds through the saturating conversion where they are used.
+TEST(ChartReader, KeepsLargeAndNegativeHeaderTimes) {
+    ChartSpec spec = vesk::content::sampleChart(6);
+    spec.endTime = 7200.0f;
+    spec.scoreReferenceTime = -7.9e15f;
+    spec.fogEndTime = 1.0e10f;
+    VeskGameData chart;
+    ASSERT_TRUE(loadChart(chart, spec)) << chart.refusalReason();
+    EXPECT_EQ(chart.m_endTime, 7200.0f);
+    EXPECT_EQ(chart.m_scoreReferenceTime, -7.9e15f);
+    EXPECT_EQ(chart.m_fogEndTime, 1.0e10f);
+}
 
 TEST(ChartReader, RefusesTablesAndCountsThatRunPastTheEnd) {
     ChartLayout layout;
