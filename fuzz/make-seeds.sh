@@ -12,8 +12,13 @@ seeds=fuzz/seeds
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-rm -rf "$seeds"
-mkdir -p "$seeds"/{zip,pack,romread,messages,option_preset,settings,xml_reply,preferences,vorbis,content_dump}
+# Only the folders made here are rebuilt; the seeds of the other targets were written once by their
+# formats' writers and stay as they are.
+for d in zip pack romread messages option_preset settings xml_reply preferences vorbis content_dump \
+         model motion model_dump; do
+  rm -rf "${seeds:?}/$d"
+  mkdir -p "$seeds/$d"
+done
 
 # A small tree of files for the archives.
 mkdir -p "$work/tree/Dir"
@@ -56,4 +61,8 @@ for f in pack/tree.pak zip/own_encrypted.zip messages/two_texts.dat option_prese
   { printf "\\x$(printf %02x $i)"; cat "$seeds/$f"; } > "$seeds/content_dump/$i-$(basename "$f")"
   i=$((i + 1))
 done
+for k in cube arm ring; do $content model "$seeds/model/$k.vkmo" $k; done
+for k in wave spin; do $content motion "$seeds/motion/$k.vksc" $k; done
+cp "$seeds/model/arm.vkmo" "$seeds/model/cube.vkmo" "$seeds/motion/wave.vksc" "$seeds/model_dump/"
+
 du -sh "$seeds"
