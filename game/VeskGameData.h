@@ -40,7 +40,6 @@ class VeskGameData {
   public:
     // Longest route split of one long mark; a chart asking for more is refused.
     static constexpr int kMaxSplitPoints = 100000;
-    // Longest end time accepted, in seconds.
 
     VeskGameData();
     ~VeskGameData();
