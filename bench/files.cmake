@@ -1,6 +1,6 @@
 # File layer: data-pack lookups, zip entry reads (whole process) and mapped-file loads.
 set(_files_bench_libs
-  vesk_content_base vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
+  vesk_content_base vesk_files vesk_host vesk_gfx vesk_render vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment)
 vesk_add_bench(bench_files_zipdriver
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/files_zip_driver.cpp
   LIBS ${_files_bench_libs})

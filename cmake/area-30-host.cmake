@@ -17,4 +17,4 @@ vesk_object_library(vesk_host
     engine/framework/VeskTouchLine.cpp
     engine/framework/QelTouchPanel.cpp
     engine/framework/QelView.cpp
-  LINK vesk_core vesk_gl vesk_config vesk_sound JNI::JNI PkgConfig::GLESV1 Threads::Threads)
+  LINK vesk_core vesk_gl vesk_gfx vesk_config vesk_sound JNI::JNI PkgConfig::GLESV1 Threads::Threads)

@@ -36,8 +36,8 @@ SCRIPT
 "$build/host/vesk-host" --frames 600 --size 1080x1920 --locale en \
   --res "$out/res" --save "$out/save" --cache "$out/cache" \
   --script "$out/touch.txt" \
-  --screenshot 2:"$out/frame-0002.png" --screenshot 600:"$out/frame-0600.png" \
-  --audio "$out/audio.wav" --summary "$out/summary.json" --glyphs fixed
+  --screenshot 1:"$out/frame-0001.png" --screenshot 600:"$out/frame-0600.png" \
+  --audio "$out/audio.wav" --summary "$out/summary.json"
 
 echo "demo output: $out"
 ls -l "$out"

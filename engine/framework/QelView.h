@@ -19,17 +19,22 @@ bool CalcRetina(int width, int height);
 class QelView {
   public:
     QelView();
+    virtual ~QelView() = default;
 
     // Reads the screen size from the device layer and sets the aspect class,
     // the retina flag and the logical size.
     void initWithCoder();
-    void SetCenterViewPort();
-    void SetFixViewPort();
+    // Virtual so that the graphics facade, in an area below this one, reaches
+    // them through the view it is given.
+    virtual void SetCenterViewPort();
+    virtual void SetFixViewPort();
 
     int GetDrawScreenWidth() const { return m_drawWidth; }
     int GetDrawScreenHeight() const { return m_drawHeight; }
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }
+    float GetScaleX() const { return m_scale[0]; }
+    float GetScaleY() const { return m_scale[1]; }
     QelTouchPanel& GetTouchPanel() { return m_touchPanel; }
 
   private:

@@ -1,12 +1,21 @@
 #include "engine/host/veskViewController.h"
 
+#include <GLES/gl.h>
+
 #include <cstdio>
 
+#include "engine/framework/QelFont.h"
+#include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelView.h"
+#include "engine/host/JNILib.h"
 #include "engine/host/SystemClass.h"
+#include "qelc/QelcDevice.h"
+#include "qelc/QelcGlyphAndroid.h"
 
 veskViewController* gpRootViewController = nullptr;
 double g_NowFrameStartDate = 0.0;
+QelGraphics3D* m_Graphics3D = nullptr;
+QelFont* m_SystemFont = nullptr;
 
 namespace {
 
@@ -15,7 +24,14 @@ double clockNow() {
 }
 
 QelView* destinationView() {
-    return gpRootViewController != nullptr ? gpRootViewController->getView() : nullptr;
+    return m_Graphics3D != nullptr ? m_Graphics3D->GetDestinationView() : nullptr;
+}
+
+constexpr int kSystemFontSize = 19;
+constexpr int kConnectingFontSize = 16;
+
+qelc::QelcGlyph* hostGlyphSource() {
+    return new qelc::QelcGlyphAndroid(&JNILib::getJNIEnv);
 }
 
 }  // namespace
@@ -31,16 +47,50 @@ veskViewController::~veskViewController() {
     if (gpRootViewController == this) gpRootViewController = nullptr;
 }
 
-// The graphics facade and the system font (size 19) are made here once they
-// exist in the build.
 void veskViewController::awakeFromNib() {
     gpRootViewController = this;
     m_frameStage = kStageFirst;
+    // Every glyph cache made from now on asks the host for its characters.
+    qelc::qelc_glyphSetFactory(&hostGlyphSource);
+    delete m_Graphics3D;
+    m_Graphics3D = new QelGraphics3D();
+    m_Graphics3D->SetDefaultDestination(m_view);
+    delete m_SystemFont;
+    m_SystemFont = new QelFont();
+    m_Graphics3D->SetSystemFont(m_SystemFont);
+    m_SystemFont->SetOwner(m_Graphics3D);
+    m_SystemFont->Create(kSystemFontSize, 0);
+    m_Graphics3D->SetFont(m_SystemFont);
+}
+
+void veskViewController::DrawConnectingStr() {
+    QelGraphics3D* g = m_Graphics3D;
+    if (g == nullptr) return;
+    g->SetDestinationView(m_view);
+    g->SetBlendMode(1);
+    g->SetAlphaTest(false);
+    glEnable(GL_COLOR_MATERIAL);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    if (m_SystemFont != nullptr) m_SystemFont->SetSize(m_SystemFont->GetSize());
+    const int w = g->GetDestinationDrawWidth();
+    const int h = g->GetDestinationDrawHeight();
+    g->SetMatrixMode(1);
+    g->LoadIdentiry();
+    g->Ortho(0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f, 0.0f, 1000.0f);
+    g->SetMatrixMode(0);
+    g->LoadIdentiry();
+    g->ResetTexture();
+    g->m_color = 0xFFFFFFFFu;
+    if (m_SystemFont != nullptr) m_SystemFont->SetSize(kConnectingFontSize);
+    g->DrawString("Connecting...", w / 2, h / 2, 0x12);
 }
 
 void veskViewController::drawFrame(bool paint) {
     if (m_frameStage == kStageFirst) {
-        // The first drawn frame shows "Connecting..." (graphics facade).
+        if (paint) DrawConnectingStr();
         m_frameStage = kStageConnecting;
         return;
     }
@@ -50,6 +100,7 @@ void veskViewController::drawFrame(bool paint) {
     }
     g_NowFrameStartDate = clockNow();
     if (paint) {
+        if (m_Graphics3D != nullptr) m_Graphics3D->SetDestinationView(m_view);
         // VeskAppMain::Paint through the graphics facade, then the restart check.
         return;
     }
@@ -58,6 +109,10 @@ void veskViewController::drawFrame(bool paint) {
 }
 
 void veskViewController::dealloc() {
+    delete m_Graphics3D;
+    m_Graphics3D = nullptr;
+    delete m_SystemFont;
+    m_SystemFont = nullptr;
     m_view = nullptr;
     if (gpRootViewController == this) gpRootViewController = nullptr;
 }

@@ -3,6 +3,8 @@
 // frame, in three stages: before the first drawn frame, after it, and once the
 // application runs. Also the free screen getters the game lays out with.
 
+class QelFont;
+class QelGraphics3D;
 class QelView;
 class veskAppDelegate;
 
@@ -22,6 +24,8 @@ class veskViewController {
     void viewWillDisappear(bool) {}
     // One logic frame (paint false) or one drawn frame (paint true).
     void drawFrame(bool paint);
+    // "Connecting..." in the system font, centred on the black screen.
+    void DrawConnectingStr();
     void dealloc();
 
     int getFrameStage() const { return m_frameStage; }
@@ -35,12 +39,16 @@ class veskViewController {
 };
 
 extern veskViewController* gpRootViewController;
+// The one graphics facade and the system font (size 19), made by awakeFromNib.
+extern QelGraphics3D* m_Graphics3D;
+extern QelFont* m_SystemFont;
 // Clock value at the start of the latest drawFrame.
 extern double g_NowFrameStartDate;
 
 veskViewController* UIApplication_sharedApplication_keyWindow_rootViewController();
 
-// Screen getters; 0 while no view is set up.
+// Screen getters, read through the facade's destination view; 0 while there
+// is none.
 int GetDrawScreenWidth();
 int GetDrawScreenHeight();
 int GetScreenWidth();

@@ -24,6 +24,8 @@ class QelcTexture {
     bool createFromMemory(const void* bytes, int size);
     void destroy();
     bool bind();
+    // The buffer was changed in place: the next bind uploads it again.
+    void markForUpload() { m_uploadPending = true; }
 
     QelcGLTBuffer& getBuffer() { return m_buffer; }
     const QelcGLTBuffer& getBuffer() const { return m_buffer; }

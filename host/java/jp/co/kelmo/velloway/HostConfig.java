@@ -7,6 +7,7 @@ public final class HostConfig {
     public static final int GLYPH_FONT = 0;
     public static final int GLYPH_FIXED = 1;
     public static final int GLYPH_NONE = 2;
+    public static final int GLYPH_SHORT = 3;
 
     private static final Object lock = new Object();
     private static String modelName = "vesk-host";
@@ -19,7 +20,7 @@ public final class HostConfig {
     private HostConfig() {}
 
     /**
-     * Keys: "model", "osVersion", "versionName", "glyph" (font, fixed or none), "connectionResult" (the
+     * Keys: "model", "osVersion", "versionName", "glyph" (font, fixed, none or short), "connectionResult" (the
      * outcome reported for every transfer), "throw" (a host method name that throws from now on; empty clears
      * the list), "saveDir" (where the preference string is kept; empty keeps it in memory), "preference" (the
      * stored preference string; null removes it). Returns false for an unknown key or value.
@@ -44,6 +45,8 @@ public final class HostConfig {
                         glyphMode = GLYPH_FIXED;
                     else if ("none".equals(value))
                         glyphMode = GLYPH_NONE;
+                    else if ("short".equals(value))
+                        glyphMode = GLYPH_SHORT;
                     else
                         return false;
                     return true;

@@ -18,7 +18,8 @@ public class JNIActivity {
      * One character's bitmap at a cell of size x size pixels: {w, h, yOffset, w*h ARGB pixels row by row, top
      * first}, with w and h never above size; null when there is no glyph. In the fixed mode every character
      * is a white block inset by one transparent pixel: size/2 wide for codes below 256 (size wide otherwise),
-     * 3/4 of size high, its top size/8 below the line's top.
+     * 3/4 of size high, its top size/8 below the line's top. The short mode answers the fixed glyph without its
+     * last pixel, an array shorter than its own sizes say.
      */
     public static int[] getFontDrawData(String text, int size) {
         HostRecorder.record("getFontDrawData", text, size);
@@ -28,6 +29,10 @@ public class JNIActivity {
                 return fixedGlyph(text.codePointAt(0), size);
             case HostConfig.GLYPH_NONE:
                 return null;
+            case HostConfig.GLYPH_SHORT: {
+                int[] full = fixedGlyph(text.codePointAt(0), size);
+                return java.util.Arrays.copyOf(full, full.length - 1);
+            }
             default:
                 return fontGlyph(text, size);
         }
