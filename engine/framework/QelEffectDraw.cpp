@@ -123,10 +123,8 @@ void EffectData::Draw(QelGraphics3D& g, const matrix44* outer) {
             case QelEffectBank::kCircle: {
                 g.m_color = static_cast<uint32_t>(
                     QelGraphics3D::CalcRGBAColorf(colour.r, colour.g, colour.b, colour.a));
-                int segments = QelEffectToInt(v.type[1]);
-                if (segments > QelEffectManager::kCircleSegmentsMax)
-                    segments = QelEffectManager::kCircleSegmentsMax;
-                g.DrawCircle(0, 0, v.type[0], segments);
+                // The facade bounds the segment count.
+                g.DrawCircle(0, 0, v.type[0], QelEffectToInt(v.type[1]));
                 break;
             }
             default:

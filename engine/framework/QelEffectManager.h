@@ -94,8 +94,6 @@ class EffectData {
 
 class QelEffectManager {
   public:
-    static constexpr int kCircleSegmentsMax = 256;
-
     QelEffectManager() = default;
     ~QelEffectManager();
     QelEffectManager(const QelEffectManager&) = delete;
