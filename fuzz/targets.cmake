@@ -8,3 +8,5 @@ vesk_fuzz_target(image_bank_dump LIBS vesk_content_writers vesk_content_base ves
   vesk_host vesk_gfx vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
 vesk_fuzz_target(glyph LIBS vesk_gfx vesk_render vesk_gl vesk_files vesk_host vesk_config vesk_sound
   vesk_mathio vesk_core vesk_deployment android_log)
+vesk_fuzz_target(effect_bank LIBS vesk_content_writers vesk_content_base vesk_effect vesk_gfx vesk_render vesk_gl
+  vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)

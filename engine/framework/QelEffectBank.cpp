@@ -78,6 +78,8 @@ const char* QelEffectBank::StatusText(Status s) {
             return "its nested effects form a loop";
         case kNestingTooDeep:
             return "its nested effects go too deep";
+        case kTooManyLayers:
+            return "its nested effects draw too many layers";
     }
     return "";
 }
@@ -109,7 +111,8 @@ QelEffectBank::Status QelEffectBank::checkRecord(int offset) const {
 }
 
 // Depth-first over the nested-effect layers, without recursion: an effect on
-// a cycle, or with more than kMaxNesting levels below it, is refused. A nested
+// a cycle, with more than kMaxNesting levels below it or more than
+// kMaxDrawnLayers layers to draw in all, is refused. A nested
 // layer naming a refused or missing effect draws nothing and adds no level.
 void QelEffectBank::checkNesting() {
     struct Visit {
@@ -119,11 +122,13 @@ void QelEffectBank::checkNesting() {
     const size_t n = static_cast<size_t>(m_count);
     std::vector<uint8_t> state(n, 0);  // 0 new, 1 on the path, 2 done
     std::vector<int> depth(n, 0);
+    std::vector<int> drawn(n, 0);  // layers drawn with the nested ones, capped
     std::vector<size_t> pathIndex(n, 0);
     std::vector<Visit> path;
     for (int root = 0; root < m_count; ++root) {
         if (!valid(root) || state[static_cast<size_t>(root)] != 0) continue;
         state[static_cast<size_t>(root)] = 1;
+        drawn[static_cast<size_t>(root)] = LayerCount(m_bytes + GetBuffToLong(m_bytes, 6 + 4 * root));
         path.push_back({root, 0});
         while (!path.empty()) {
             Visit& top = path.back();
@@ -140,9 +145,11 @@ void QelEffectBank::checkNesting() {
                         m_status[static_cast<size_t>(path[k].effect)] = kNestingLoops;
                 } else if (state[child] == 2) {
                     depth[self] = std::max(depth[self], depth[child] + 1);
+                    drawn[self] = std::min(drawn[self] + drawn[child], kMaxDrawnLayers + 1);
                 } else {
                     state[child] = 1;
                     depth[child] = 0;
+                    drawn[child] = LayerCount(m_bytes + GetBuffToLong(m_bytes, 6 + 4 * c));
                     pathIndex[child] = path.size();
                     path.push_back({c, 0});
                 }
@@ -151,9 +158,12 @@ void QelEffectBank::checkNesting() {
             path.pop_back();
             state[self] = 2;
             if (valid(static_cast<int>(self)) && depth[self] > kMaxNesting) m_status[self] = kNestingTooDeep;
+            if (valid(static_cast<int>(self)) && drawn[self] > kMaxDrawnLayers)
+                m_status[self] = kTooManyLayers;
             if (!path.empty() && valid(static_cast<int>(self))) {
                 const size_t parent = static_cast<size_t>(path.back().effect);
                 depth[parent] = std::max(depth[parent], depth[self] + 1);
+                drawn[parent] = std::min(drawn[parent] + drawn[self], kMaxDrawnLayers + 1);
             }
         }
     }

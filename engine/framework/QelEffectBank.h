@@ -11,9 +11,9 @@
 //
 // Offsets are from the start of the bank, the record and the layer. A record
 // whose layers, tracks or keys do not lie inside the bank, whose layer type is
-// unknown, or whose nested effects form a cycle or nest deeper than
-// kMaxNesting is marked invalid and behaves as no effect at all; the others
-// stay playable. After Set, every read of a valid record stays inside the bank.
+// unknown, or whose nested effects form a cycle, nest deeper than kMaxNesting
+// or draw more than kMaxDrawnLayers layers in all is marked invalid and behaves as no effect at all; the
+// others stay playable. After Set, every read of a valid record stays inside the bank.
 //
 // Threads: rendering thread only.
 #include <cstddef>
@@ -27,8 +27,10 @@ class QelEffectBank {
     static constexpr int kMaxFields = 13;
     static constexpr int kLayerHeader = 15;
     static constexpr int kTrackHeader = 6;
-    // Levels of nested effects below a played one.
+    // Levels of nested effects below a played one, and the layers one played
+    // effect may draw with all its nested ones.
     static constexpr int kMaxNesting = 8;
+    static constexpr int kMaxDrawnLayers = 4096;
 
     enum LayerType {
         kMover = 0,
@@ -40,7 +42,15 @@ class QelEffectBank {
         kCircle = 6
     };
     // What Set found of one effect.
-    enum Status : uint8_t { kAbsent, kValid, kPastTheEnd, kUnknownType, kNestingLoops, kNestingTooDeep };
+    enum Status : uint8_t {
+        kAbsent,
+        kValid,
+        kPastTheEnd,
+        kUnknownType,
+        kNestingLoops,
+        kNestingTooDeep,
+        kTooManyLayers
+    };
 
     // Takes the bytes (not owned) and checks every record. False, and the bank
     // left empty, when the effect table itself does not fit.

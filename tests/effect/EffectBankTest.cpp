@@ -237,13 +237,16 @@ struct NestingCase {
     std::vector<bool> valid;
 };
 
-TEST(EffectBankCheck, RefusesNestingThatLoopsOrGoesTooDeep) {
+TEST(EffectBankCheck, RefusesNestingThatLoopsGoesTooDeepOrDrawsTooMuch) {
     const NestingCase cases[] = {
         {"itself", {{0}}, {false}},
         {"a loop of two, and one outside it", {{1}, {0}, {0}}, {false, false, true}},
         {"a loop reached from the first effect", {{1}, {2}, {1}}, {true, false, false}},
         {"a missing or absent effect", {{5, 2}, {}, {}}, {true, true, true}},
         {"shared children", {{1, 2}, {2}, {}}, {true, true, true}},
+        {"layers that fan out too far",
+         {std::vector<int>(255, 1), std::vector<int>(255, 2), {}},
+         {false, true, true}},
         {"eight levels below", {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {}}, std::vector<bool>(9, true)},
         {"nine levels below",
          {{1}, {2}, {3}, {4}, {5}, {6}, {7}, {8}, {9}, {}},

@@ -35,7 +35,9 @@ class EffectPool : public ::testing::Test {
     void expectListsWhole() {
         int n = 0;
         const EffectData* prev = nullptr;
-        for (const EffectData* e = m_manager.GetActiveHead(); e != nullptr; e = e->m_next) {
+        // Bounded, so that a list made circular fails instead of hanging.
+        const int limit = m_manager.GetPoolSize() + 1;
+        for (const EffectData* e = m_manager.GetActiveHead(); e != nullptr && n < limit; e = e->m_next) {
             EXPECT_TRUE(e->m_active);
             EXPECT_EQ(e->m_prev, prev);
             prev = e;
@@ -43,7 +45,7 @@ class EffectPool : public ::testing::Test {
         }
         EXPECT_EQ(n, m_manager.GetActiveCount());
         int free = 0;
-        for (const EffectData* e = m_manager.GetFreeHead(); e != nullptr; e = e->m_next) {
+        for (const EffectData* e = m_manager.GetFreeHead(); e != nullptr && free < limit; e = e->m_next) {
             EXPECT_FALSE(e->m_active);
             ++free;
         }
