@@ -22,16 +22,17 @@ int QelEffectToInt(float v) {
     return static_cast<int>(v);
 }
 
-bool QelEffectBank::Set(const uint8_t* bytes, int size) {
+bool QelEffectBank::Set(const uint8_t* bytes, int size, bool logRefusals) {
     Clear();
     if (bytes == nullptr) return true;
     if (size < 6) {
-        qelc_logPrint("effect bank: refused, %d bytes are shorter than its header", size);
+        if (logRefusals) qelc_logPrint("effect bank: refused, %d bytes are shorter than its header", size);
         return false;
     }
     const int count = GetBuffToWord(bytes, 4);
     if (6 + int64_t{4} * count > size) {
-        qelc_logPrint("effect bank: refused, its table of %d effects runs past the end", count);
+        if (logRefusals)
+            qelc_logPrint("effect bank: refused, its table of %d effects runs past the end", count);
         return false;
     }
     m_bytes = bytes;
@@ -50,7 +51,7 @@ bool QelEffectBank::Set(const uint8_t* bytes, int size) {
         if (s == kAbsent || s == kValid) continue;
         if (refused++ == 0) first = i;
     }
-    if (refused > 0) {
+    if (refused > 0 && logRefusals) {
         qelc_logPrint("effect bank: %d effects refused, the first (%d) as %s", refused, first,
                       StatusText(m_status[static_cast<size_t>(first)]));
     }

@@ -53,8 +53,9 @@ class QelEffectBank {
     };
 
     // Takes the bytes (not owned) and checks every record. False, and the bank
-    // left empty, when the effect table itself does not fit.
-    bool Set(const uint8_t* bytes, int size);
+    // left empty, when the effect table itself does not fit. Refusals go to
+    // the engine log unless a tool that reports them itself says otherwise.
+    bool Set(const uint8_t* bytes, int size, bool logRefusals = true);
     void Clear();
 
     bool HasBytes() const { return m_bytes != nullptr; }

@@ -20,8 +20,8 @@ bool isEffectBankName(const std::string& name) {
 // Accepted by the bank check with every effect of the table valid. A refused
 // effect names the first one and why.
 bool checkBank(const DumpInput& in, QelEffectBank& bank, std::string& reason) {
-    if (in.bytes.size() > 0x7FFFFFFF || !bank.Set(in.bytes.data(), static_cast<int>(in.bytes.size())) ||
-        !bank.HasBytes()) {
+    if (in.bytes.size() > 0x7FFFFFFF ||
+        !bank.Set(in.bytes.data(), static_cast<int>(in.bytes.size()), false) || !bank.HasBytes()) {
         reason = in.bytes.size() < 6 ? "shorter than an effect bank header"
                                      : "its table of effects runs past its end";
         return false;
