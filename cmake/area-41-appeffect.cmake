@@ -2,4 +2,4 @@
 # screen or the busy overlay.
 vesk_object_library(vesk_appeffect
   SOURCES app/MenuEffect.cpp
-  LINK vesk_effect vesk_mathio)
+  LINK vesk_effect)

@@ -125,6 +125,36 @@ TEST_F(EffectDraw, ARectangleIsPlacedScaledAndTurnedByItsInstance) {
     EXPECT_EQ(m_g.GetBlendMode(), 1);
 }
 
+// Width 4 at frame 0 to 40 at frame 30: lit 8 and 15 units right of the
+// centre once the half width passes them; the loop flag wraps frame 45 to 15.
+TEST_F(EffectDraw, AnEffectIsDrawnAtItsFrameAndWrapsWithTheLoopFlag) {
+    EffectLayerSpec growing = layer(QelEffectBank::kRect);
+    growing.tracks[0].keys = {{0, 1, {1, 4, 6, 0}}, {30, 1, {1, 40, 6, 0}}};
+    setBank({effect({growing})});
+    struct Row {
+        int frame;
+        bool loop;
+        bool at8, at15;
+    };
+    const Row rows[] = {{0, false, false, false},
+                        {15, false, true, false},
+                        {30, false, true, true},
+                        {45, true, true, false},
+                        {45, false, true, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "frame " << r.frame << (r.loop ? " looping" : ""));
+        glClear(GL_COLOR_BUFFER_BIT);
+        m_manager.ResetWork();
+        EffectData* e = play(0, 20, 32, r.loop ? EffectData::kLoop : 0);
+        ASSERT_NE(e, nullptr);
+        e->SetFrame(r.frame);
+        m_manager.Paint(m_g, 0, nullptr);
+        expectAt(20, 32, true);
+        expectAt(28, 32, r.at8);
+        expectAt(35, 32, r.at15);
+    }
+}
+
 TEST_F(EffectDraw, AnAttachedLayerFollowsItsParentAndAMoverPushesItAlongTheDirection) {
     EffectLayerSpec parent = layer(QelEffectBank::kGroup);
     parent.tracks[1] = key({10, 0, 0});
