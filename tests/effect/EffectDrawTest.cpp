@@ -327,6 +327,20 @@ TEST_F(EffectDraw, ANestedEffectShowsItsChildAtTheMappedFrame) {
     EXPECT_EQ(m_manager.GetActiveCount(), 2) << "the child came from no pool";
 }
 
+// The child inherits the flipped matrix and does not flip a second time.
+TEST_F(EffectDraw, ANestedEffectIsFlippedOnceWithItsParent) {
+    EffectLayerSpec nested = layer(QelEffectBank::kNested);
+    nested.dataIndex = 0;
+    nested.tracks[0] = key({0, 0, 0});
+    setBank({effect({filled(6, 6, 0, -12)}), effect({nested})});
+    play(1, 32, 32);
+    m_g.m_effectFlip = true;
+    m_manager.Paint(m_g, 0, nullptr);
+    m_g.m_effectFlip = false;
+    expectAt(32, 44, true);
+    expectAt(32, 20, false);
+}
+
 TEST_F(EffectDraw, PaintDrawsOneGroupSkipsHiddenAndFreesOneShotsAfterDrawing) {
     setBank({effect({filled(4, 4)})});
     EffectData* plain = play(0, 10, 10, 0, 1);
