@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 # Only the folders made here are rebuilt; the seeds of the other targets were written once by their
 # formats' writers and stay as they are.
 for d in zip pack romread messages option_preset settings xml_reply preferences vorbis content_dump \
-         model motion model_dump effect_bank; do
+         model motion model_dump; do
   rm -rf "${seeds:?}/$d"
   mkdir -p "$seeds/$d"
 done
@@ -64,7 +64,5 @@ done
 for k in cube arm ring; do $content model "$seeds/model/$k.vkmo" $k; done
 for k in wave spin; do $content motion "$seeds/motion/$k.vksc" $k; done
 cp "$seeds/model/arm.vkmo" "$seeds/model/cube.vkmo" "$seeds/motion/wave.vksc" "$seeds/model_dump/"
-
-$content effect-bank "$seeds/effect_bank/sample.dat"
 
 du -sh "$seeds"
