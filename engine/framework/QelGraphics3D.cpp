@@ -357,8 +357,9 @@ int QelGraphics3D::CalcRGBAColor(int r, int g, int b, int a) {
 }
 
 int QelGraphics3D::CalcRGBAColorf(float r, float g, float b, float a) {
-    // Held within 0-1 first: 1.2 x 255 would wrap into the next lane.
-    auto lane = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    // Held within 0-1 first: 1.2 x 255 would wrap into the next lane. A NaN (an effect track of a
+    // damaged bank) is 0.
+    auto lane = [](float v) { return v > 0.0f ? static_cast<int>(std::min(v, 1.0f) * 255.0f) : 0; };
     return CalcRGBAColor(lane(r), lane(g), lane(b), lane(a));
 }
 

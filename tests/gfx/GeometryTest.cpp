@@ -122,6 +122,7 @@ TEST(FacadeColours, PackedFromComponents) {
     EXPECT_EQ(static_cast<uint32_t>(QelGraphics3D::CalcRGBAColorf(1.0f, 0.5f, 0.0f, 1.0f)), 0xFF7F00FFu);
     // Out of range is held to 0-1 rather than wrapping into the next lane.
     EXPECT_EQ(static_cast<uint32_t>(QelGraphics3D::CalcRGBAColorf(1.2f, -0.5f, 0.5f, 2.0f)), 0xFF007FFFu);
+    EXPECT_EQ(static_cast<uint32_t>(QelGraphics3D::CalcRGBAColorf(std::nanf(""), 1.0f, 1.0f, 1.0f)), 0x00FFFFFFu);
 }
 
 }  // namespace
