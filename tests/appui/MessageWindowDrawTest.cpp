@@ -233,20 +233,23 @@ TEST_F(MessageWindowDraw, BoxPixelsWhenShownAndHalfOpen) {
     // Logical y down; the pixel rows are read bottom-up. Blending also
     // changes the destination alpha, so only the colour is compared.
     const auto at = [this](int x, int y) { return m_gl->pixel(x, kH - 1 - y) | 0xFFu; };
-    const auto expectAt = [&at](int x, int y, uint32_t want) {
-        EXPECT_TRUE(vesk_test::TestGlContext::colorsNear(at(x, y), want, 3))
-            << "(" << x << ", " << y << "): " << std::hex << at(x, y);
+    struct Pixel {
+        int x, y;
+        uint32_t want;
+    };
+    const auto expectAll = [&at](std::initializer_list<Pixel> pixels) {
+        for (const Pixel& p : pixels)
+            EXPECT_TRUE(vesk_test::TestGlContext::colorsNear(at(p.x, p.y), p.want, 3))
+                << "(" << p.x << ", " << p.y << "): " << std::hex << at(p.x, p.y);
     };
     const uint32_t dimmed = 0x404040FFu;
     const uint32_t black = 0x000000FFu;
+    // Shown: 308 x 120 from (6, 180).
     m_window.StartMsgWindow("");
     runTo(2, 0);
     paint();
-    expectAt(20, 200, black);
-    expectAt(300, 290, black);
-    expectAt(3, 240, dimmed);
-    expectAt(160, 176, dimmed);
-    expectAt(160, 304, dimmed);
+    expectAll(
+        {{20, 200, black}, {300, 290, black}, {3, 240, dimmed}, {160, 176, dimmed}, {160, 304, dimmed}});
     EXPECT_EQ(at(160, 178) | at(160, 179) | at(160, 180) | at(160, 181), 0xFFFFFFFFu) << "the top edge";
     EXPECT_EQ(at(4, 240) | at(5, 240) | at(6, 240) | at(7, 240), 0xFFFFFFFFu) << "the left edge";
 
@@ -254,15 +257,12 @@ TEST_F(MessageWindowDraw, BoxPixelsWhenShownAndHalfOpen) {
     m_window.StartMsgWindow("");
     runTo(1, 4);
     paint();
-    expectAt(160, 240, black);
-    expectAt(160, 200, dimmed);
-    expectAt(160, 280, dimmed);
-    expectAt(20, 240, black);
+    expectAll({{160, 240, black}, {20, 240, black}, {160, 200, dimmed}, {160, 280, dimmed}});
 
     // Flag 113: the dimming hides the screen.
     m_host.m_flags = {113};
     paint();
-    expectAt(160, 100, black);
+    expectAll({{160, 100, black}});
 }
 
 }  // namespace
