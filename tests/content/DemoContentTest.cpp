@@ -9,6 +9,7 @@
 
 #include "app/VeskMasterData.h"
 #include "app/VeskSaveData.h"
+#include "engine/framework/QelEffectBank.h"
 #include "engine/framework/QelFileManager.h"
 #include "engine/framework/UVList.h"
 #include "engine/host/SystemClass.h"
@@ -105,6 +106,8 @@ TEST_F(DemoContent, EveryFileAndEveryPackedEntryDumps) {
                                                        {"level.dat", "level"},
                                                        {"achieve.dat", "achievements"},
                                                        {"uvdata.dat", "uv-bank"},
+                                                       {"efcdata.dat", "effect-bank"},
+                                                       {"effect.dat", "effect-bank"},
                                                        {"uv.dat", "uv-bank"},
                                                        {"img.dat", "texture-bank"}};
     auto expected = [&](const std::string& name) -> std::string {
@@ -165,10 +168,18 @@ TEST_F(DemoContent, PacksAndFilesHoldWhatTheBootAsksFor) {
     QelFileManager common;
     VeskMasterData master;
     loadMaster(common, master);
-    for (const char* name : {"option_default.dat", "stage_param.dat", "player.dat", "player_name_ja.dat",
-                             "player_name_en.dat", "player_name_fr.dat", "player_name_it.dat", "item.dat",
-                             "skin.dat", "level.dat", "achieve.dat", "img0.bin", "img1.bin", "uvdata.dat"})
+    for (const char* name :
+         {"option_default.dat", "stage_param.dat", "player.dat", "player_name_ja.dat", "player_name_en.dat",
+          "player_name_fr.dat", "player_name_it.dat", "item.dat", "skin.dat", "level.dat", "achieve.dat",
+          "img0.bin", "img1.bin", "uvdata.dat", "efcdata.dat"})
         EXPECT_TRUE(common.isExistFile(name)) << name;
+    // The busy overlay plays effect 74 of the common bank.
+    const std::string effects = bytesOf(common.LoadFile("efcdata.dat"));
+    QelEffectBank bank;
+    ASSERT_TRUE(bank.Set(reinterpret_cast<const uint8_t*>(effects.data()), static_cast<int>(effects.size())));
+    for (int id = 0; id < bank.GetEffectCount(); ++id)
+        EXPECT_EQ(bank.GetStatus(id), QelEffectBank::kValid) << id;
+    EXPECT_GT(bank.GetEffectCount(), 74);
     EXPECT_EQ(master.m_stageCount, 2);
     EXPECT_GE(master.m_skinCount, 3);
     EXPECT_GE(master.m_playerCount, 1);
@@ -178,6 +189,7 @@ TEST_F(DemoContent, PacksAndFilesHoldWhatTheBootAsksFor) {
     skin.Initialize();
     ASSERT_TRUE(skin.SetFileData("skin.pak"));
     EXPECT_TRUE(skin.isExistFile("common/common.png"));
+    EXPECT_TRUE(skin.isExistFile("effect.dat"));
     for (int i = 0; i < master.m_skinCount; ++i) {
         const std::string folder = master.m_skins[i].m_folder ? master.m_skins[i].m_folder : "";
         ASSERT_FALSE(folder.empty()) << "skin " << i;

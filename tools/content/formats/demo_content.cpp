@@ -17,6 +17,7 @@
 #include "tools/content/ContentFormat.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/ZipWriter.h"
+#include "tools/content/formats/effect_writers.h"
 #include "tools/content/formats/font_raster.h"
 #include "tools/content/formats/image_writers.h"
 #include "tools/content/formats/master_data.h"
@@ -29,21 +30,6 @@
 
 namespace vesk {
 namespace content {
-
-const char* const kDemoDataPacks[4] = {"veskFile.pak", "skin.pak", "model.pak", "prestage.pak"};
-const char* const kDemoSoundEffects[22] = {
-    "SE_TITLE.ogg",        "SE_PAGE.ogg",         "SE_KETTEI.ogg",       "SE_CANCEL.ogg",
-    "SE_VESK.ogg",         "SE_CLEAR.ogg",        "SE_FAIL.ogg",         "SE_RANK.ogg",
-    "SE_OPTION.ogg",       "SE_INFO.ogg",         "SE_GUP.ogg",          "SE_ARRANGE.ogg",
-    "SE_LVUP.ogg",         "SE_TAP_UP.ogg",       "SE_TAP_DOWN.ogg",     "SE_NEXT.ogg",
-    "SE_EVENT_CLEAR1.ogg", "SE_EVENT_CLEAR2.ogg", "SE_EVENT_CLEAR3.ogg", "SE_EVENT_CLEAR4.ogg",
-    "SE_EVENT_CLEAR5.ogg", "SE_WARNING.ogg"};
-const char* const kDemoCommonPackEntries[14] = {
-    "option_default.dat", "stage_param.dat",    "player.dat", "player_name_ja.dat", "player_name_en.dat",
-    "player_name_fr.dat", "player_name_it.dat", "item.dat",   "skin.dat",           "level.dat",
-    "achieve.dat",        "img0.bin",           "img1.bin",   "uvdata.dat"};
-const char* const kDemoMessageFiles[4] = {"sysmes.dat", "sysmes_en.dat", "sysmes_fr.dat", "sysmes_it.dat"};
-const char* const kDemoVersionFile = "version.cfg";
 
 std::vector<DemoStage> demoStages() {
     std::vector<DemoStage> stages(2);
@@ -68,6 +54,22 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+const char* const kDemoDataPacks[4] = {"veskFile.pak", "skin.pak", "model.pak", "prestage.pak"};
+const char* const kDemoSoundEffects[22] = {
+    "SE_TITLE.ogg",        "SE_PAGE.ogg",         "SE_KETTEI.ogg",       "SE_CANCEL.ogg",
+    "SE_VESK.ogg",         "SE_CLEAR.ogg",        "SE_FAIL.ogg",         "SE_RANK.ogg",
+    "SE_OPTION.ogg",       "SE_INFO.ogg",         "SE_GUP.ogg",          "SE_ARRANGE.ogg",
+    "SE_LVUP.ogg",         "SE_TAP_UP.ogg",       "SE_TAP_DOWN.ogg",     "SE_NEXT.ogg",
+    "SE_EVENT_CLEAR1.ogg", "SE_EVENT_CLEAR2.ogg", "SE_EVENT_CLEAR3.ogg", "SE_EVENT_CLEAR4.ogg",
+    "SE_EVENT_CLEAR5.ogg", "SE_WARNING.ogg"};
+const char* const kDemoCommonPackEntries[15] = {
+    "option_default.dat", "stage_param.dat",    "player.dat", "player_name_ja.dat", "player_name_en.dat",
+    "player_name_fr.dat", "player_name_it.dat", "item.dat",   "skin.dat",           "level.dat",
+    "achieve.dat",        "img0.bin",           "img1.bin",   "uvdata.dat",         "efcdata.dat"};
+const char* const kDemoMessageFiles[4] = {"sysmes.dat", "sysmes_en.dat", "sysmes_fr.dat", "sysmes_it.dat"};
+const char* const kDemoVersionFile = "version.cfg";
+constexpr int kDemoMessageCount = 720;  // texts in each message table
+
 // 32 x 32 cells on the 1024 x 1024 common texture 0: seven UV fonts in blocks
 // of 11 x 5 cells, then one labelled cell for every other sprite of list 0.
 // The bank holds the values twice over: the boot halves them and the
@@ -91,6 +93,19 @@ int blockX(int kind) {
 }
 int blockY(int kind) {
     return (kind / 2) * 5 * kCell;
+}
+
+// The common bank holds an effect at every id the game starts (the highest is
+// below 192; the busy overlay is 74) and a skin's bank at every id below 64:
+// the sample effects of every layer kind in turn.
+Bytes effectBank(int count) {
+    std::vector<EffectSpec> sample;
+    for (const EffectSpec& e : sampleEffects())
+        if (e.present) sample.push_back(e);
+    std::vector<EffectSpec> effects;
+    for (int i = 0; i < count; ++i) effects.push_back(sample[static_cast<size_t>(i) % sample.size()]);
+    const std::vector<uint8_t> bank = buildEffectBank(effects);
+    return Bytes(bank.begin(), bank.end());
 }
 
 std::string quote(const std::string& s) {
@@ -478,7 +493,10 @@ bool DemoWriter::skins(PackWriter& skin) {
         if (m_error.empty()) m_error = "FreeType failed to render the skin texture";
         return false;
     }
-    if (!skin.add("common/common.png", commonPng.data(), commonPng.size())) return false;
+    const Bytes effects = effectBank(64);
+    if (!skin.add("common/common.png", commonPng.data(), commonPng.size()) ||
+        !skin.add("effect.dat", effects.data(), effects.size()))
+        return false;
     const uint32_t colours[2] = {0x2040C0FFu, 0xC02020FFu};
     for (int s = 1; s <= 2; ++s) {
         const std::string folder = "skin" + std::to_string(s);
@@ -549,6 +567,8 @@ bool DemoWriter::run(std::string& error) {
                 bytes = img1;
             else if (n == "uvdata.dat")
                 bytes = uvdata;
+            else if (n == "efcdata.dat")
+                bytes = effectBank(192);
             else
                 bytes = master(name);
             ok = ok && !bytes.empty() && common.add(n, bytes.data(), bytes.size());

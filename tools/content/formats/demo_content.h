@@ -9,7 +9,7 @@
 namespace vesk {
 namespace content {
 
-// Where the set puts things, shared with the tests that read it back.
+// The two stages of the set: their pack, chart names and chart.
 struct DemoStage {
     std::string pack;      // the stage zip is "<pack>.zip"
     std::string chart[3];  // "<chart>.dat" in the zip, one per difficulty
@@ -17,12 +17,6 @@ struct DemoStage {
 };
 std::vector<DemoStage> demoStages();
 
-extern const char* const kDemoDataPacks[4];      // "veskFile.pak", "skin.pak", "model.pak", "prestage.pak"
-extern const char* const kDemoSoundEffects[22];  // "SE_TITLE.ogg" ... "SE_WARNING.ogg", slots 2-23
-extern const char* const kDemoCommonPackEntries[14];  // what the boot asks of "veskFile.pak"
-extern const char* const kDemoMessageFiles[4];        // "sysmes.dat", "sysmes_en.dat", "_fr", "_it"
-constexpr int kDemoMessageCount = 720;
-extern const char* const kDemoVersionFile;  // named by setting.cfg [application] versionFile
 // The options of `demo`: the command that runs vesk-oggsynth (a shell prefix,
 // so that an emulator can stand before it) and the font file.
 struct DemoOptions {
