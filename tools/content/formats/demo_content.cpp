@@ -602,6 +602,7 @@ int runDemo(int argc, char** argv) {
     DemoOptions options;
     options.oggsynth = quote(VESK_OGGSYNTH_EXE);
     std::string dir;
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--oggsynth") == 0 && i + 1 < argc)
             options.oggsynth = argv[++i];
@@ -610,9 +611,9 @@ int runDemo(int argc, char** argv) {
         else if (dir.empty())
             dir = argv[i];
         else
-            dir.clear(), i = argc;
+            usage = true;
     }
-    if (dir.empty()) {
+    if (dir.empty() || usage) {
         std::fprintf(stderr, "usage: vesk-content demo OUT_DIR [--oggsynth CMD] [--font FILE]\n");
         return 2;
     }
