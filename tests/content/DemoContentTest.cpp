@@ -270,11 +270,16 @@ TEST_F(DemoContent, StageZipsChartsAndMusicAgree) {
         const std::string zip = s_out + "/" + stage.m_packName + ".zip";
         EXPECT_NE(files_test::run("unzip -tq -P wrongpassword " + quote(zip) + " > /dev/null 2>&1"), 0);
         qelc::ZipFile reader(zip.c_str(), password.c_str());
+        qelc::ZipFile wrong(zip.c_str(), "wrongpassword");
         for (int d = 0; d < kDifficultyCount; ++d) {
             SCOPED_TRACE(stage.m_chartName[d]);
             int len = 0;
             void* data = reader.loadFile((std::string(stage.m_chartName[d]) + ".dat").c_str(), &len);
             ASSERT_NE(data, nullptr);
+            int wrongLen = 0;
+            void* refused = wrong.loadFile((std::string(stage.m_chartName[d]) + ".dat").c_str(), &wrongLen);
+            EXPECT_EQ(refused, nullptr) << "a chart opens without the password";
+            qelc_free(refused);
             VeskGameData chart;
             chart.Initialize();
             EXPECT_EQ(chart.LoadGameData(data, len, false), 1);
