@@ -264,6 +264,11 @@ TEST_F(DemoContent, StageZipsChartsAndMusicAgree) {
     QelFileManager common;
     VeskMasterData master;
     loadMaster(common, master);
+    QelFileManager skin, models;
+    skin.Initialize();
+    models.Initialize();
+    ASSERT_TRUE(skin.SetFileData("skin.pak"));
+    ASSERT_TRUE(models.SetFileData("model.pak"));
     const std::string password = vesk::deployment::archivePassword();
     for (int i = 0; i < master.m_stageCount; ++i) {
         const StageParam& stage = master.m_stages[i];
@@ -284,6 +289,16 @@ TEST_F(DemoContent, StageZipsChartsAndMusicAgree) {
             chart.Initialize();
             EXPECT_EQ(chart.LoadGameData(data, len, false), 1);
             EXPECT_GE(chart.markCount(), 16);
+            // The background textures, models and scenes the chart names.
+            EXPECT_EQ(chart.LoadBGData(data, len), 1);
+            EXPECT_FALSE(chart.m_textures.empty());
+            EXPECT_FALSE(chart.m_models.empty());
+            for (const VeskBGTextureData& t : chart.m_textures)
+                EXPECT_TRUE(skin.isExistFile(("bg/" + t.name + ".png").c_str())) << t.name;
+            for (const VeskModelFileData& m : chart.m_models)
+                EXPECT_TRUE(models.isExistFile((m.name + ".vkmo").c_str())) << m.name;
+            for (const VeskSceneFileData& m : chart.m_scenes)
+                EXPECT_TRUE(models.isExistFile((m.name + ".vksc").c_str())) << m.name;
             qelc_free(data);
             if (d >= 3) {
                 void* ext = reader.loadFile((std::string(stage.m_chartName[d]) + "_ext.dat").c_str(), &len);

@@ -497,6 +497,21 @@ bool DemoWriter::skins(PackWriter& skin) {
     if (!skin.add("common/common.png", commonPng.data(), commonPng.size()) ||
         !skin.add("effect.dat", effects.data(), effects.size()))
         return false;
+    // The background textures the stage charts name, "bg/<name>.png" and the "_big" one of dense screens.
+    for (const DemoStage& stage : demoStages())
+        for (const std::string& t : stage.spec.textures)
+            for (const char* suffix : {"", "_big"}) {
+                const std::string name = "bg/" + t + suffix + ".png";
+                if (skin.isAdded(name)) continue;
+                RgbaCanvas canvas(256, 256);
+                canvas.fill(0, 0, 256, 256, 0x183050FFu);
+                Bytes bytes;
+                if (!m_font.drawCentred(canvas, t, 0, 0, 256, 256, 48, 0xFFFFFFFFu) || !png(canvas, bytes) ||
+                    !skin.add(name, bytes.data(), bytes.size())) {
+                    if (m_error.empty()) m_error = "cannot add " + name + " to the skin pack";
+                    return false;
+                }
+            }
     const uint32_t colours[2] = {0x2040C0FFu, 0xC02020FFu};
     for (int s = 1; s <= 2; ++s) {
         const std::string folder = "skin" + std::to_string(s);
@@ -589,6 +604,15 @@ bool DemoWriter::run(std::string& error) {
              model.add("arm_wave.vksc", motions[0].data(), motions[0].size()) &&
              model.add("ring_spin.vksc", motions[1].data(), motions[1].size()) &&
              model.add("cube.png", cubePng.data(), cubePng.size());
+        // The models and scenes the stage charts name, "<name>.vkmo" and "<name>.vksc".
+        for (const DemoStage& stage : demoStages()) {
+            for (const std::string& m : stage.spec.models)
+                if (ok && !model.isAdded(m + ".vkmo"))
+                    ok = model.add(m + ".vkmo", models[2].data(), models[2].size());
+            for (const std::string& m : stage.spec.scenes)
+                if (ok && !model.isAdded(m + ".vksc"))
+                    ok = model.add(m + ".vksc", motions[1].data(), motions[1].size());
+        }
         if (!ok && m_error.empty()) m_error = "the model pack cannot be built";
     }
     ok = ok && skins(skin) && stages(prestage) && sounds();
