@@ -3,14 +3,17 @@
 #include <dirent.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "app/VeskMasterData.h"
+#include "app/VeskMessageFormat.h"
 #include "app/VeskSaveData.h"
 #include "engine/framework/QelEffectBank.h"
 #include "engine/framework/QelFileManager.h"
+#include "engine/framework/QelMessageManager.h"
 #include "engine/framework/UVList.h"
 #include "engine/host/SystemClass.h"
 #include "engine/host/VeskDeployment.h"
@@ -376,6 +379,37 @@ TEST_F(DemoContent, UvFontCellsHoldRenderedGlyphs) {
     bool skip = false;
     EXPECT_TRUE(GetUniCharToUVData(font, ' ', 2, cell, &skip));
     EXPECT_TRUE(skip);
+}
+
+// Every message table holds a text for every id, and a text takes exactly
+// the arguments its caller passes through the checked formatter: a number for
+// 322, a name for the level-up and tutorial texts, nothing for the rest.
+TEST_F(DemoContent, MessageConversionsMatchTheirCallers) {
+    const std::map<int, bool> takesText = {{322, false}, {215, true}, {218, true},
+                                           {220, true},  {221, true}, {416, true}};
+    for (const char* name : {"sysmes.dat", "sysmes_en.dat", "sysmes_fr.dat", "sysmes_it.dat"}) {
+        SCOPED_TRACE(name);
+        const std::string table = file(name);
+        QelMessageManager messages;
+        ASSERT_TRUE(messages.Load(0, table.data(), static_cast<int>(table.size())));
+        ASSERT_GE(messages.GetCount(0), 720);
+        for (int id : {285, 286, 347, 357, 358, 437})
+            EXPECT_GT(std::strlen(messages.GetMessage(id, 0)), 0u) << id;
+        for (int id = 0; id < messages.GetCount(0); ++id) {
+            const char* text = messages.GetMessage(id, 0);
+            ASSERT_NE(text, nullptr) << id;
+            const auto arg = takesText.find(id);
+            if (arg == takesText.end()) {
+                EXPECT_EQ(std::strchr(text, '%'), nullptr) << id << ": " << text;
+                continue;
+            }
+            const std::string formatted =
+                arg->second ? vesk_formatMessage(text, {"<NAME>"}) : vesk_formatMessage(text, {4321});
+            EXPECT_NE(formatted.find(arg->second ? "<NAME>" : "4321"), std::string::npos)
+                << id << ": " << text;
+            EXPECT_EQ(formatted.find('%'), std::string::npos) << id << ": " << text;
+        }
+    }
 }
 
 // The two seeds of an offline first start: a save the loader takes against

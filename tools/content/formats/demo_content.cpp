@@ -222,8 +222,9 @@ bool DemoWriter::settings() {
     return true;
 }
 
-// Texts the boot and the director show; every other id gets a plain text.
-// None holds a conversion: a caller's arguments never meet a "%" here.
+// Texts the boot, the director, the message window and the tutorial show;
+// every other id gets a plain text without a conversion. The conversions are
+// those of the callers: 322 takes an integer, 215, 218, 220, 221 and 416 a name.
 std::string messageText(int language, int id) {
     struct Known {
         int id;
@@ -231,6 +232,13 @@ std::string messageText(int language, int id) {
     };
     static const Known kKnown[] = {
         {70, {"Quit this stage?", "Quitter ce niveau ?", "Uscire da questo livello?"}},
+        {85, {"Guard", "Garde", "Guardia"}},
+        {215, {"New stage: %s", "Nouveau niveau : %s", "Nuovo livello: %s"}},
+        {218, {"New avatar: %s", "Nouvel avatar : %s", "Nuovo avatar: %s"}},
+        {220, {"New skin: %s", "Nouveau theme : %s", "Nuovo tema: %s"}},
+        {221, {"Avatar upgraded: %s", "Avatar ameliore : %s", "Avatar migliorato: %s"}},
+        {322, {"Reward: %d", "Recompense : %d", "Premio: %d"}},
+        {416, {"You got %s!", "Vous obtenez %s !", "Hai ottenuto %s!"}},
         {206, {"REPLAY", "REPLAY", "REPLAY"}},
         {285, {"Communication error", "Erreur de communication", "Errore di comunicazione"}},
         {286,
