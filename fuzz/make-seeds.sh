@@ -50,6 +50,8 @@ $content preferences "$seeds/preferences/prefs.xml" OPTION=1 COUNT=3 NAME=player
 
 $synth --samples 4410 --rate 22050 --channels 1 --tone 440 --quality 0 "$seeds/vorbis/mono.ogg"
 $synth --samples 2205 --rate 11025 --channels 2 --tone 300 --clicks 240 --quality 0 "$seeds/vorbis/stereo.ogg"
+mkdir -p "$seeds/sound_dump"
+cp "$seeds/vorbis/mono.ogg" "$seeds/vorbis/stereo.ogg" "$seeds/sound_dump/"
 
 # Romread takes any bytes; the data files of the other readers serve.
 cp "$seeds/messages/two_texts.dat" "$seeds/option_preset/option_default.dat" "$seeds/romread/"

@@ -14,6 +14,7 @@ packages=(
   libvorbis-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
   zip unzip vorbis-tools
+  libfreetype-dev fonts-dejavu-core
   clang libclang-rt-dev llvm
 )
 
@@ -27,7 +28,7 @@ if [ "$preset" = "aarch64" ]; then
   packages+=(g++-aarch64-linux-gnu qemu-user)
   for p in zlib1g-dev libminizip-dev libpng-dev libvorbisidec-dev libogg-dev libtinyxml2-dev \
            libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libx11-dev openjdk-17-jdk-headless \
-           libvorbis-dev libgtest-dev libgmock-dev libbenchmark-dev; do
+           libvorbis-dev libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev; do
     packages+=("$p:arm64")
   done
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then

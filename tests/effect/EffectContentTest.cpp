@@ -8,6 +8,7 @@
 
 #include "tests/support/BuildProgram.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/TempDir.h"
 #include "tools/content/formats/effect_writers.h"
 #include "tools/content/formats/image_writers.h"
 

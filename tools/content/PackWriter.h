@@ -23,6 +23,7 @@ class PackWriter {
     bool writeFile(const std::string& path, std::string& error) const;
 
     size_t count() const { return entries_.size(); }
+    bool isAdded(const std::string& name) const { return entries_.count(name) != 0; }
 
   private:
     // std::map over std::string orders by unsigned bytes, shorter prefix first.

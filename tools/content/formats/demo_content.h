@@ -1,0 +1,34 @@
+#pragma once
+// The demo content set: every file the boot reads, built from nothing, and the
+// two seeds of an offline first start.
+#include <string>
+#include <vector>
+
+#include "tools/content/formats/ChartWriter.h"
+
+namespace vesk {
+namespace content {
+
+// The two stages of the set: their pack, chart names and chart.
+struct DemoStage {
+    std::string pack;      // the stage zip is "<pack>.zip"
+    std::string chart[3];  // "<chart>.dat" in the zip, one per difficulty
+    ChartSpec spec;        // the chart of every difficulty (marks of every kind)
+};
+std::vector<DemoStage> demoStages();
+
+// The options of `demo`: the command that runs vesk-oggsynth (a shell prefix,
+// so that an emulator can stand before it) and the font file.
+struct DemoOptions {
+    std::string oggsynth;
+    std::string font;
+};
+
+// Writes the whole set into dir (made when missing). False with a one-line reason.
+bool writeDemoContent(const std::string& dir, const DemoOptions& options, std::string& error);
+// The preference document with the stored application version and a save
+// with the tutorial done.
+bool writeOfflineSeeds(const std::string& saveDir, const std::string& prefsFile, std::string& error);
+
+}  // namespace content
+}  // namespace vesk
