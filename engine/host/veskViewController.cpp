@@ -7,14 +7,16 @@
 #include "engine/framework/QelFont.h"
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelSceneBase.h"
+#include "engine/framework/QelTouchPanel.h"
 #include "engine/framework/QelView.h"
 #include "engine/host/JNILib.h"
 #include "engine/host/SystemClass.h"
+#include "engine/host/VeskHostApplication.h"
 #include "qelc/QelcDevice.h"
 #include "qelc/QelcGlyphAndroid.h"
 
 veskViewController* gpRootViewController = nullptr;
-QelSceneBase* m_GameMain = nullptr;
+VeskHostApplication* m_GameMain = nullptr;
 double g_NowFrameStartDate = 0.0;
 QelGraphics3D* m_Graphics3D = nullptr;
 QelFont* m_SystemFont = nullptr;
@@ -33,11 +35,21 @@ QelView* destinationView() {
 constexpr int kSystemFontSize = 19;
 constexpr int kConnectingFontSize = 16;
 
+VeskApplicationFactory g_applicationFactory = nullptr;
+
 qelc::QelcGlyph* hostGlyphSource() {
     return new qelc::QelcGlyphAndroid(&JNILib::getJNIEnv);
 }
 
 }  // namespace
+
+void vesk_setApplicationFactory(VeskApplicationFactory factory) {
+    g_applicationFactory = factory;
+}
+
+VeskApplicationFactory vesk_getApplicationFactory() {
+    return g_applicationFactory;
+}
 
 veskViewController* UIApplication_sharedApplication_keyWindow_rootViewController() {
     return gpRootViewController;
@@ -91,6 +103,17 @@ void veskViewController::DrawConnectingStr() {
     g->DrawString("Connecting...", w / 2, h / 2, 0x12);
 }
 
+void veskViewController::createApplication() {
+    if (g_applicationFactory == nullptr) return;
+    m_GameMain = g_applicationFactory();
+    if (m_GameMain == nullptr) return;
+    const int language = GetLanguageType();
+    m_GameMain->SetLanguageType(language);
+    if (m_SystemFont != nullptr) m_SystemFont->SetLanguageType(language);
+    m_GameMain->Initialize();
+    m_GameMain->SetBigTextureFlag(IsRetina());
+}
+
 void veskViewController::drawFrame(bool paint) {
     if (m_frameStage == kStageFirst) {
         if (paint) DrawConnectingStr();
@@ -98,17 +121,30 @@ void veskViewController::drawFrame(bool paint) {
         return;
     }
     if (m_frameStage == kStageConnecting) {
-        // VeskAppMain is created and initialised here.
+        if (m_GameMain == nullptr) createApplication();
         m_frameStage = kStageRunning;
     }
     g_NowFrameStartDate = clockNow();
     if (paint) {
         if (m_Graphics3D != nullptr) m_Graphics3D->SetDestinationView(m_view);
-        // VeskAppMain::Paint through the graphics facade, then the restart check.
+        if (m_GameMain == nullptr || m_Graphics3D == nullptr) return;
+        if (m_view != nullptr) m_GameMain->SetTouchPanel(&m_view->GetTouchPanel());
+        m_GameMain->Paint(*m_Graphics3D);
+        // The soft restart: a new application object once the window that asked for it is closed.
+        if (m_GameMain->IsRestartRequested() && !m_GameMain->IsMsgWindowOpen()) {
+            m_GameMain->Finalize();
+            delete m_GameMain;
+            m_GameMain = nullptr;
+            createApplication();
+            if (m_GameMain != nullptr) m_GameMain->ClearRestartRequest();
+            DrawConnectingStr();
+        }
         return;
     }
     if (m_view != nullptr) m_view->GetTouchPanel().Update();
-    // VeskAppMain::Run with the view's touch panel.
+    if (m_GameMain == nullptr) return;
+    if (m_view != nullptr) m_GameMain->SetTouchPanel(&m_view->GetTouchPanel());
+    m_GameMain->Run();
 }
 
 void veskViewController::dealloc() {
