@@ -88,6 +88,7 @@ VeskAppMain::VeskAppMain(VeskAppHost* host) : m_host(host), m_soundManager(&vesk
     }
     m_saveData.SetStorage(&m_saveDirectory);
     m_saveData.SetMasterData(&m_masterData);
+    m_masterData.SetDataSource(&m_masterSource);
 }
 
 VeskAppMain::~VeskAppMain() {
@@ -131,6 +132,7 @@ void VeskAppMain::loadSystemMessages() {
 void VeskAppMain::Initialize() {
     g_main = this;
     m_language = GetLanguageType();
+    m_masterData.SetLanguage(m_language);
     m_browserUrl[0] = 0;
     m_saveData.m_contentUrl[0] = 0;
     m_saveData.m_contentKind = -1;

@@ -222,6 +222,7 @@ class VeskAppMain : public VeskHostApplication {
     zuIniFileParser m_versionSettings;
     bytearray m_effectBanks[2];
 
+    VeskPackDataSource m_masterSource{VeskCommonFileManager()};
     VeskMasterData m_masterData;
     VeskSaveDirectory m_saveDirectory;
     VeskSaveData m_saveData;
