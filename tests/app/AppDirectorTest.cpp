@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,10 @@
 #include "engine/framework/QelView.h"
 #include "qelc/QelcDevice.h"
 #include "tests/app/AppHarness.h"
+#include "engine/framework/QelFont.h"
+#include "tests/support/DrawLogRecorder.h"
+#include "tests/support/FakeGlyph.h"
+#include "tools/content/formats/message_table.h"
 #include "tests/support/TestGlContext.h"
 
 using namespace app_test;
@@ -283,6 +288,104 @@ TEST_F(Gates, VersionGateHoldsTheBoot) {
         frames.run(true);
         EXPECT_EQ(app.IsRestartRequested(), r.restarts) << r.stored;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using vesk_test::DrawLogRecorder;
+
+// What the frames draw, read from the facade's draw log.
+class Painted : public Gates {
+  protected:
+    void SetUp() override {
+        m_gl = vesk_test::TestGlContext::shared();
+        VESK_REQUIRE_GL(m_gl);
+        qelc::QelcDevice::setScreenSize(640, 960);
+        m_view = std::make_unique<QelView>();
+        m_g.SetDestinationView(m_view.get());
+        m_g.SetDrawLog(&m_log);
+        vesk_test::FakeGlyph::install();
+        m_g.SetSystemFont(&m_font);
+        m_font.SetOwner(&m_g);
+        m_font.Create(19, 0);
+        m_g.SetFont(&m_font);
+    }
+    void TearDown() override {
+        vesk_test::FakeGlyph::uninstall();
+        qelc::QelcDevice::setScreenSize(0, 0);
+    }
+    std::vector<DrawLogRecorder::Entry> paint() {
+        m_log.clear();
+        m_app.Paint(m_g);
+        return m_log.entries();
+    }
+
+    vesk_test::TestGlContext* m_gl = nullptr;
+    std::unique_ptr<QelView> m_view;
+    QelGraphics3D m_g;
+    QelFont m_font;
+    DrawLogRecorder m_log;
+};
+
+TEST_F(Painted, BootBarGrowsWithTheStepAfterTheFirstDownloadFrame) {
+    m_tutorial.m_flags[5] = true;
+    start();
+    paint();  // the hold: one download frame, no bar
+    EXPECT_TRUE(m_log.of(QelDrawEvent::kFillRect).empty());
+    const int rows[] = {0, 1, 15, 29, 30, 31};
+    for (int step : rows) {
+        while (m_app.GetBootStep() < step) m_frames.run();
+        paint();
+        const auto fills = m_log.of(QelDrawEvent::kFillRect);
+        const auto outlines = m_log.of(QelDrawEvent::kDrawRect);
+        ASSERT_FALSE(fills.empty()) << step;
+        ASSERT_EQ(outlines.size(), 1u) << step;
+        EXPECT_EQ(fills[0].event.x, 10.0f);
+        EXPECT_EQ(fills[0].event.y, 237.0f);
+        EXPECT_EQ(fills[0].event.w, static_cast<float>(std::min(300, 300 * step / 30))) << step;
+        EXPECT_EQ(fills[0].event.colour, 0xa0a0a0ffu);
+        EXPECT_EQ(outlines[0].event.w, 300.0f);
+        if (m_app.GetCurrentScene() != 0) break;
+    }
+}
+
+TEST_F(Painted, FadeOverlayDarkensOverFourteenFramesAndStaysOpaque) {
+    m_tutorial.m_flags[5] = true;
+    start();
+    paint();
+    while (!m_app.IsFading()) m_frames.run();  // the boot's own fade into the title
+    for (int counter = 0; counter < 30 && m_app.IsFading(); ++counter) {
+        ASSERT_EQ(m_app.GetFadeCounter(), counter);
+        paint();
+        const auto fills = m_log.of(QelDrawEvent::kFillRect);
+        ASSERT_FALSE(fills.empty()) << counter;
+        const int alpha = counter < 15 ? static_cast<int>(std::min(1.0f, counter / 14.0f) * 255.0f) : 255;
+        EXPECT_EQ(fills.back().event.colour, static_cast<uint32_t>(alpha)) << counter;
+        EXPECT_EQ(fills.back().event.w, 320.0f);
+        m_frames.run();
+    }
+    EXPECT_FALSE(m_app.IsFading());
+}
+
+TEST_F(Painted, ConnectionFailedScreenDrawsOnlyItsMessage) {
+    std::vector<std::string> texts(438, "x");
+    texts[437] = "No connection";
+    std::vector<unsigned char> table;
+    ASSERT_TRUE(vesk::content::buildMessageTable(texts, table));
+    m_fixture.write("sysmes_en.dat", table);
+    m_fixture.write("sysmes.dat", table);
+    m_host.m_storedVersion = "";
+    start();
+    m_window.DestroyMsgWindow();
+    const auto drawn = paint();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].event.kind, QelDrawEvent::kString);
+    EXPECT_EQ(drawn[0].event.x, 160.0f);
+    EXPECT_EQ(drawn[0].event.y, 96.0f);
+    EXPECT_EQ(drawn[0].event.width, 256);
+    EXPECT_EQ(drawn[0].text, "No connection");
 }
 
 }  // namespace
