@@ -246,9 +246,8 @@ void VeskAppMain::StartPause() {
     m_pauseCounter = 0;
 }
 
-void VeskAppMain::Suspend() {
-    if (m_currentScene.load() == kSceneGame && m_scenes[kSceneGame] != nullptr) StartPause();
-}
+// The play scene suspends and resumes itself; it comes with the play scene.
+void VeskAppMain::Suspend() {}
 
 void VeskAppMain::Resume() {
     m_resumed = true;
