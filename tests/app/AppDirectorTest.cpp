@@ -19,15 +19,24 @@ using namespace app_test;
 
 namespace {
 
+// A 640x960 screen (the 320x480 layout) on the shared GL context.
+struct Screen {
+    vesk_test::TestGlContext* gl = vesk_test::TestGlContext::shared();
+    std::unique_ptr<QelView> view;
+    void show(QelGraphics3D& g) {
+        qelc::QelcDevice::setScreenSize(640, 960);
+        view = std::make_unique<QelView>();
+        g.SetDestinationView(view.get());
+    }
+    ~Screen() { qelc::QelcDevice::setScreenSize(0, 0); }
+};
+
 // An application past the boot, in the title scene, with recording scenes in slots 1-3.
 class Director : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_gl = vesk_test::TestGlContext::shared();
-        VESK_REQUIRE_GL(m_gl);
-        qelc::QelcDevice::setScreenSize(640, 960);
-        m_view = std::make_unique<QelView>();
-        m_g.SetDestinationView(m_view.get());
+        VESK_REQUIRE_GL(m_screen.gl);
+        m_screen.show(m_g);
         for (int i = 1; i < 4; ++i) {
             m_scenes[i] = std::make_unique<RecordingScene>(m_log, std::string("s") + std::to_string(i));
             m_app.SetScene(i, m_scenes[i].get());
@@ -53,10 +62,7 @@ class Director : public ::testing::Test {
         m_log.clear();
     }
 
-    void TearDown() override { qelc::QelcDevice::setScreenSize(0, 0); }
-
-    vesk_test::TestGlContext* m_gl = nullptr;
-    std::unique_ptr<QelView> m_view;
+    Screen m_screen;
     AppFixture m_fixture;
     RecordingHost m_host;
     RecordingWindow m_window;
@@ -300,11 +306,8 @@ using vesk_test::DrawLogRecorder;
 class Painted : public Gates {
   protected:
     void SetUp() override {
-        m_gl = vesk_test::TestGlContext::shared();
-        VESK_REQUIRE_GL(m_gl);
-        qelc::QelcDevice::setScreenSize(640, 960);
-        m_view = std::make_unique<QelView>();
-        m_g.SetDestinationView(m_view.get());
+        VESK_REQUIRE_GL(m_screen.gl);
+        m_screen.show(m_g);
         m_g.SetDrawLog(&m_log);
         vesk_test::FakeGlyph::install();
         m_g.SetSystemFont(&m_font);
@@ -312,18 +315,14 @@ class Painted : public Gates {
         m_font.Create(19, 0);
         m_g.SetFont(&m_font);
     }
-    void TearDown() override {
-        vesk_test::FakeGlyph::uninstall();
-        qelc::QelcDevice::setScreenSize(0, 0);
-    }
+    void TearDown() override { vesk_test::FakeGlyph::uninstall(); }
     std::vector<DrawLogRecorder::Entry> paint() {
         m_log.clear();
         m_app.Paint(m_g);
         return m_log.entries();
     }
 
-    vesk_test::TestGlContext* m_gl = nullptr;
-    std::unique_ptr<QelView> m_view;
+    Screen m_screen;
     QelGraphics3D m_g;
     QelFont m_font;
     DrawLogRecorder m_log;
