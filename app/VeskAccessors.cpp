@@ -27,6 +27,10 @@ UVList* GetUVList(int i) {
     return &GetMain()->GetUVList(i);
 }
 
+QelEffectManager* GetEffectManager() {
+    return &GetMain()->GetEffectManager();
+}
+
 QelTouchPanel* GetTouchInfo() {
     return GetMain()->GetTouchInfo();
 }

@@ -191,6 +191,8 @@ void VeskAppMain::Finalize() {
     GetMenuOutsideData()->Reset();
     m_window->DestroyMsgWindow();
     m_masterData.ReleaseAll();
+    m_busyEffect.StopEffect();
+    m_effectManager.Release();
     for (bytearray& b : m_effectBanks) b.free();
     for (UVList& l : m_uvLists) l.Release();
     for (QelTexture& t : m_textures) t.Release();
@@ -301,6 +303,7 @@ void VeskAppMain::Run() {
         SaveGameData();
     }
     if (m_online && m_hasStartReply && m_packState != 99) return;
+    if (m_busyOverlay) m_busyEffect.Run();
     if (versionGateClosed()) {
         m_window->ExecMsgWindow(m_touchPanel);
         const bool offlineBootWindow = scene == kSceneBoot && m_window->IsMsgWindowOpen() && !m_online;
@@ -349,6 +352,7 @@ void VeskAppMain::runSceneWork() {
                 }
             } else if (!m_window->IsMsgWindowOpen() && !m_messageLock &&
                        !(scene == kSceneMenu && m_busyOverlay) && m_scenes[scene] != nullptr) {
+                m_effectManager.Run();
                 m_scenes[scene]->Run();
             }
         }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/MenuEffect.h"
 #include "app/MenuOutsideData.h"
 #include "app/VeskAppPorts.h"
 #include "app/VeskMasterData.h"
@@ -19,6 +20,7 @@
 #include "app/VeskProgress.h"
 #include "app/VeskSaveData.h"
 #include "app/VeskSoundGlue.h"
+#include "engine/framework/QelEffectManager.h"
 #include "engine/framework/QelFileManager.h"
 #include "engine/framework/QelMessageManager.h"
 #include "engine/framework/QelModelDataManager.h"
@@ -124,6 +126,8 @@ class VeskAppMain : public VeskHostApplication {
     UVList& GetUVList(int i);
     QelTouchPanel* GetTouchInfo() const { return m_touchPanel; }
     QelSoundManager& GetSoundManager() { return m_soundManager; }
+    QelEffectManager& GetEffectManager() { return m_effectManager; }
+    MenuEffect& GetBusyEffect() { return m_busyEffect; }
     QelMessageManager& GetMessageManager() { return m_messageManager; }
     const char* GetSystemMessage(int id) const { return m_messageManager.GetMessage(id, 0); }
     QelModelDataManager& GetModelDataManager() { return m_modelDataManager; }
@@ -212,6 +216,8 @@ class VeskAppMain : public VeskHostApplication {
     QelTexture m_textures[kCommonTextureCount];
     UVList m_uvLists[kUVListCount];
     QelSoundManager m_soundManager;
+    QelEffectManager m_effectManager;
+    MenuEffect m_busyEffect{&m_effectManager};
     QelMessageManager m_messageManager;
     QelFileManager m_modelFiles;
     QelFileManager m_stageFiles;

@@ -6,11 +6,13 @@
 
 #include "app/VeskAppMain.h"
 #include "engine/host/VeskFile.h"
+#include "engine/host/veskViewController.h"
 #include "qelc/QelcLibUtil.h"
 
 namespace {
 
 constexpr int kBootUVLists = 22;
+constexpr int kBusyEffect = 74;
 constexpr int kUntouchedUVList = 13;
 constexpr const char* kDataDamagedText = "The game data is damaged.\nPlease install the application again.";
 
@@ -105,6 +107,15 @@ void VeskAppMain::bootStep(int step) {
             for (bytearray& b : m_effectBanks) b.free();
             m_effectBanks[0] = VeskCommonFileManager().LoadFile("efcdata.dat");
             m_effectBanks[1] = m_skinFiles.LoadFile("effect.dat");
+            m_effectManager.Initialize();
+            m_effectManager.Create(2, 256);
+            for (int bank = 0; bank < 2; ++bank) {
+                m_effectManager.SetTextureList(bank, m_textures, 0, kCommonTextureCount);
+                m_effectManager.SetUVList(bank, m_uvLists, 0, kUVListCount);
+                if (m_effectBanks[bank].data != nullptr) {
+                    m_effectManager.SetBuffer(bank, m_effectBanks[bank].data, m_effectBanks[bank].size);
+                }
+            }
             break;
         case 7:
             InitGameData();
@@ -121,6 +132,12 @@ void VeskAppMain::bootStep(int step) {
         default:
             if (step == 9) {
                 LoadCommonTexture(1);
+                m_busyEffect.m_bank = 0;
+                m_busyEffect.m_index = kBusyEffect;
+                m_busyEffect.m_flags = 0x2000;
+                const vector2 centre(static_cast<float>(GetDrawScreenWidth() / 2),
+                                     static_cast<float>(GetDrawScreenHeight() / 2));
+                m_busyEffect.PlayEffect(true, &centre);
                 m_busyOverlay = false;
             }
             m_sound.loadEffectSlot(step - 7);

@@ -134,7 +134,10 @@ bool VeskAppMain::Paint(QelGraphics3D& g) {
         if (m_busyOverlay) {
             g.m_color = GetTutorialFlag(113) ? 0x000000ffu : 0x00000080u;
             g.FillRect(0, 0, g.GetDestinationDrawWidth(), g.GetDestinationDrawHeight());
+            g.m_color = kWhite;
+            m_busyEffect.Paint(g);
         }
+        m_effectManager.Paint(g, 0, nullptr);
     }
     paintOverlays(g);
     paintPause(g);

@@ -33,3 +33,5 @@ vesk_fuzz_target(motion LIBS vesk_content_writers vesk_content_base vesk_model v
   vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
 vesk_fuzz_target(model_dump LIBS vesk_content_writers vesk_content_base vesk_model vesk_render vesk_gl
   vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
+vesk_fuzz_target(effect_bank LIBS vesk_content_writers vesk_content_base vesk_effect vesk_gfx vesk_render vesk_gl
+  vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
