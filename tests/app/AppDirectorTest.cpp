@@ -177,6 +177,17 @@ TEST_F(Director, PauseIgnoresTouchesForFifteenFramesAndRunsNoScene) {
     EXPECT_EQ(m_log, (std::vector<std::string>{"s3.Run"}));
 }
 
+TEST_F(Director, AnUnpluggedHeadsetPausesOnlyThePlay) {
+    m_app.onHeadsetUnplugged();
+    m_frames.run();
+    EXPECT_FALSE(m_app.IsPause());  // title: nothing to pause, and the event is spent
+    enter(3);
+    EXPECT_FALSE(m_app.IsPause());
+    m_app.onHeadsetUnplugged();
+    m_frames.run();
+    EXPECT_TRUE(m_app.IsPause());
+}
+
 TEST_F(Director, FlashPacksItsColourAndCountsDown) {
     m_app.SetFlash(0x12, 0x345, 0x56, 0x78, 3);
     EXPECT_EQ(m_app.GetFlashColor(), 0x12455678u);
@@ -204,6 +215,11 @@ TEST_F(Director, BrowserURLsAreCheckedAndOpenedOnEveryTouch) {
         EXPECT_EQ(m_app.SetPendingBrowserURL(r.url.c_str()), r.accepted) << r.url;
         EXPECT_EQ(std::string(m_app.GetPendingBrowserURL()), r.accepted ? r.url : std::string()) << r.url;
     }
+    // The download paths are refused, not cut, when they do not fit.
+    EXPECT_TRUE(m_app.setM4aPath(std::string(255, 'm').c_str()));
+    EXPECT_FALSE(m_app.setStagePath(std::string(256, 's').c_str()));
+    EXPECT_EQ(std::string(m_app.getM4aPath()), std::string(255, 'm'));
+    EXPECT_EQ(std::string(m_app.getStagePath()), "");
     m_app.SetPendingBrowserURL("https://example.test/update");
     m_frames.run(true);
     m_frames.run();
