@@ -7,6 +7,11 @@ QelFileManager& VeskCommonFileManager() {
     return common;
 }
 
+int vesk_registBackButtonAction() {
+    VeskAppMain* app = VeskAppMain::GetMain();
+    return app != nullptr ? app->registBackButtonAction() : 1;
+}
+
 VeskAppMain* GetMain() {
     return VeskAppMain::GetMain();
 }

@@ -54,10 +54,14 @@ class StandInScene : public QelSceneBase {
 
 const char* sysmesName(int language) {
     switch (language) {
-        case 0: return "sysmes.dat";
-        case 2: return "sysmes_fr.dat";
-        case 3: return "sysmes_it.dat";
-        default: return "sysmes_en.dat";
+        case 0:
+            return "sysmes.dat";
+        case 2:
+            return "sysmes_fr.dat";
+        case 3:
+            return "sysmes_it.dat";
+        default:
+            return "sysmes_en.dat";
     }
 }
 
@@ -151,7 +155,8 @@ void VeskAppMain::Initialize() {
     m_m4aPath[0] = 0;
     m_stagePath[0] = 0;
     const char* versionFile = m_settings.GetValuePtr("application", "versionFile");
-    if (versionFile == nullptr || !vesk_isSafeRelativeName(versionFile) || !m_versionSettings.LoadFile(versionFile)) {
+    if (versionFile == nullptr || !vesk_isSafeRelativeName(versionFile) ||
+        !m_versionSettings.LoadFile(versionFile)) {
         m_storedAppVersion.clear();
     }
 

@@ -30,6 +30,9 @@
 #include "engine/host/VeskHostApplication.h"
 #include "engine/host/zuIniFileParser.h"
 
+// The hardware back key of the host bridge: the published object's registBackButtonAction (1 without one).
+int vesk_registBackButtonAction();
+
 // The process-wide manager of "veskFile.pak".
 QelFileManager& VeskCommonFileManager();
 
@@ -148,7 +151,9 @@ class VeskAppMain : public VeskHostApplication {
     void PlaySE(int slot) { m_sound.PlaySE(slot); }
     int GetQueuedSE() const { return m_sound.GetQueuedSE(); }
     void PlaySound(int source, int slot) { m_sound.PlaySound(source, slot); }
-    void PlayMenuBGM(const char* name, float volume, float start) { m_sound.PlayMenuBGM(name, volume, start); }
+    void PlayMenuBGM(const char* name, float volume, float start) {
+        m_sound.PlayMenuBGM(name, volume, start);
+    }
     void PlayStageBGM(int id) { m_sound.PlayStageBGM(id); }
     void StartAudition(int id) { m_sound.StartAudition(id); }
     const char* GetLanguage() const { return VeskLanguageCode(m_language); }

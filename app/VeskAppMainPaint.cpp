@@ -26,8 +26,8 @@ void VeskAppMain::standard2D(QelGraphics3D& g) const {
     if (QelFont* f = g.GetSystemFont()) f->SetSize(f->GetSize());
     g.SetMatrixMode(1);
     g.LoadIdentiry();
-    g.Ortho(0.0f, static_cast<float>(g.GetDestinationDrawWidth()), static_cast<float>(g.GetDestinationDrawHeight()),
-            0.0f, 0.0f, 1000.0f);
+    g.Ortho(0.0f, static_cast<float>(g.GetDestinationDrawWidth()),
+            static_cast<float>(g.GetDestinationDrawHeight()), 0.0f, 0.0f, 1000.0f);
     g.SetMatrixMode(0);
     g.LoadIdentiry();
     g.ResetBindTexture();
@@ -50,7 +50,10 @@ void VeskAppMain::paintBoot(QelGraphics3D& g) const {
 void VeskAppMain::paintDownload(QelGraphics3D& g) {
     static const char* const kDots[4] = {"   ", ".  ", ".. ", "..."};
     if (m_downloadDots > 80) m_downloadDots = 0;
-    const char* dots = kDots[m_downloadDots <= 20 ? 0 : m_downloadDots <= 40 ? 1 : m_downloadDots <= 60 ? 2 : 3];
+    const char* dots = kDots[m_downloadDots <= 20   ? 0
+                             : m_downloadDots <= 40 ? 1
+                             : m_downloadDots <= 60 ? 2
+                                                    : 3];
     ++m_downloadDots;
     char text[64];
     std::snprintf(text, sizeof(text), "Download%s : %d/%d [%3.0f%%]", dots, m_packIndex + 1, 3,
@@ -79,9 +82,10 @@ void VeskAppMain::paintOverlays(QelGraphics3D& g) {
         if (!boot || !m_online || m_startReplyCode > 0) m_window->DrawMsgWindow(g);
     }
     if (m_fading.load()) {
-        const int alpha = m_fadeCounter < kFadeSwitchFrame
-                              ? static_cast<int>(std::min(1.0f, static_cast<float>(m_fadeCounter) / 14.0f) * 255.0f)
-                              : 255;
+        const int alpha =
+            m_fadeCounter < kFadeSwitchFrame
+                ? static_cast<int>(std::min(1.0f, static_cast<float>(m_fadeCounter) / 14.0f) * 255.0f)
+                : 255;
         g.m_color = static_cast<uint32_t>(alpha & 0xff);
         g.FillRect(0, 0, w, h);
     }
@@ -106,7 +110,8 @@ bool VeskAppMain::Paint(QelGraphics3D& g) {
     m_sound.playQueuedSE();
     g.SetFixViewPort();
     const int scene = m_currentScene.load();
-    const bool firstStartBlocked = m_tutorialPending && !m_hasStartReply && scene == kSceneBoot && m_bootStep >= 8;
+    const bool firstStartBlocked =
+        m_tutorialPending && !m_hasStartReply && scene == kSceneBoot && m_bootStep >= 8;
     const bool versionBlocked = !m_online && !m_window->IsMsgWindowOpen() && versionGateClosed();
     if (firstStartBlocked || versionBlocked) {
         standard2D(g);
@@ -145,7 +150,8 @@ bool VeskAppMain::Paint(QelGraphics3D& g) {
 }
 
 void VeskAppMain::LostGLContext() {
-    if (LoadCommonTexture(0) && m_textures[0].IsEnable()) m_textures[0].SetMinMagFilter(GL_NEAREST, GL_NEAREST);
+    if (LoadCommonTexture(0) && m_textures[0].IsEnable())
+        m_textures[0].SetMinMagFilter(GL_NEAREST, GL_NEAREST);
     LoadCommonTexture(1);
     if (QelSceneBase* s = GetScene(m_currentScene.load())) s->LostGLContext();
 }

@@ -41,7 +41,8 @@ class Boot : public ::testing::Test {
         for (const char* n : {"sysmes.dat", "sysmes_en.dat", "sysmes_fr.dat", "sysmes_it.dat"}) {
             m_fixture.write(n, messages);
         }
-        for (const vesk::content::MasterFile& f : vesk::content::sampleMasterSet()) m_fixture.write(f.name, f.bytes);
+        for (const vesk::content::MasterFile& f : vesk::content::sampleMasterSet())
+            m_fixture.write(f.name, f.bytes);
         m_fixture.write("img0.bin", png(8, 8));
         m_fixture.write("img1.bin", png(4, 4));
         std::vector<vesk::content::UvListSpec> lists(22);
@@ -85,18 +86,22 @@ TEST_F(Boot, EachStepLoadsItsPartAndTheThirtyFirstCallEndsTheBoot) {
              const UVData* two = a.GetUVList(2).GetUVData(0);
              const UVData* thirteen = a.GetUVList(13).GetUVData(0);
              return two != nullptr && thirteen != nullptr && two->x == 2 && two->y == 1 && two->w == 3 &&
-                    two->h == 0 && thirteen->x == 5 && thirteen->y == 3 && thirteen->w == 7 && thirteen->h == 1 &&
-                    a.GetEffectManager().GetBankCount() == 2 && a.GetEffectManager().GetPoolSize() == 256;
+                    two->h == 0 && thirteen->x == 5 && thirteen->y == 3 && thirteen->w == 7 &&
+                    thirteen->h == 1 && a.GetEffectManager().GetBankCount() == 2 &&
+                    a.GetEffectManager().GetPoolSize() == 256;
          },
          "UV lists halved toward zero but list 13; the effect manager"},
         {7, [&] { return files_test::exists(m_fixture.save() + "/save.bin"); }, "a fresh save written"},
-        {8, [&] { return a.GetSoundManager().GetBufferCount() == 32 && a.GetSoundManager().GetChannelCount() == 3; },
+        {8,
+         [&] {
+             return a.GetSoundManager().GetBufferCount() == 32 && a.GetSoundManager().GetChannelCount() == 3;
+         },
          "the sound manager"},
         {9,
          [&] {
              const MenuEffect& busy = a.GetBusyEffect();
-             return a.GetTexture(1).IsEnable() && busy.m_bank == 0 && busy.m_index == 74 && busy.m_flags == 0x2000 &&
-                    !a.GetBusyOverlay();
+             return a.GetTexture(1).IsEnable() && busy.m_bank == 0 && busy.m_index == 74 &&
+                    busy.m_flags == 0x2000 && !a.GetBusyOverlay();
          },
          "texture 1 and the busy effect"},
     };

@@ -95,12 +95,8 @@ TEST_F(Director, FadeSwitchesScenesAtFrameFifteenAndEndsAtThirty) {
         std::vector<std::string> calls;  // calls of that frame
     };
     const Row rows[] = {
-        {1, 1, true, {}},
-        {14, 1, true, {}},
-        {15, 2, true, {"s1.Finalize", "s2.Initialize"}},
-        {16, 2, true, {}},
-        {29, 2, true, {}},
-        {30, 2, false, {}},
+        {1, 1, true, {}},  {14, 1, true, {}}, {15, 2, true, {"s1.Finalize", "s2.Initialize"}},
+        {16, 2, true, {}}, {29, 2, true, {}}, {30, 2, false, {}},
     };
     int ran = 0;
     for (const Row& r : rows) {

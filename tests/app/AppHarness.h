@@ -100,7 +100,9 @@ class AppFixture {
         for (auto& l : lists) l.rects.push_back({2, 4, 6, 8});
         write("uvdata.dat", vesk::content::buildUvBank(lists));
     }
-    void write(const std::string& name, const std::string& bytes) { files_test::writeFile(m_resource + "/" + name, bytes); }
+    void write(const std::string& name, const std::string& bytes) {
+        files_test::writeFile(m_resource + "/" + name, bytes);
+    }
     void write(const std::string& name, const std::vector<unsigned char>& bytes) {
         write(name, std::string(bytes.begin(), bytes.end()));
     }

@@ -61,14 +61,15 @@ TEST(SoundGlue, EffectSlotsHoldTheirFilesAndVolumes) {
         float volume;
     };
     const Row rows[] = {
-        {0, nullptr, 0.0f},           {1, nullptr, 0.0f},          {2, "SE_TITLE.m4a", 1.0f},
-        {4, "SE_KETTEI.m4a", 0.75f},  {7, "SE_CLEAR.m4a", 0.9f},    {9, "SE_RANK.m4a", 0.75f},
-        {11, "SE_INFO.m4a", 0.75f},   {17, "SE_NEXT.m4a", 0.75f},   {18, "SE_EVENT_CLEAR1.m4a", 1.0f},
-        {23, "SE_WARNING.m4a", 1.0f}, {24, nullptr, 0.0f},          {-1, nullptr, 0.0f},
+        {0, nullptr, 0.0f},           {1, nullptr, 0.0f},         {2, "SE_TITLE.m4a", 1.0f},
+        {4, "SE_KETTEI.m4a", 0.75f},  {7, "SE_CLEAR.m4a", 0.9f},  {9, "SE_RANK.m4a", 0.75f},
+        {11, "SE_INFO.m4a", 0.75f},   {17, "SE_NEXT.m4a", 0.75f}, {18, "SE_EVENT_CLEAR1.m4a", 1.0f},
+        {23, "SE_WARNING.m4a", 1.0f}, {24, nullptr, 0.0f},        {-1, nullptr, 0.0f},
     };
     for (const Row& r : rows) {
         const char* f = VeskSoundGlue::effectFile(r.slot);
-        EXPECT_EQ(f != nullptr ? std::string(f) : std::string("-"), r.file != nullptr ? r.file : "-") << r.slot;
+        EXPECT_EQ(f != nullptr ? std::string(f) : std::string("-"), r.file != nullptr ? r.file : "-")
+            << r.slot;
         EXPECT_FLOAT_EQ(VeskSoundGlue::effectVolume(r.slot), r.volume) << r.slot;
     }
 }
@@ -126,7 +127,8 @@ TEST(SoundGlue, StagePreviewAndAuditionStopAndUnloadTheMusic) {
 }
 
 TEST(SoundGlue, LanguageCodes) {
-    const std::pair<int, const char*> rows[] = {{0, "ja"}, {1, "en"}, {2, "fr"}, {3, "it"}, {9, "en"}, {-1, "en"}};
+    const std::pair<int, const char*> rows[] = {{0, "ja"}, {1, "en"}, {2, "fr"},
+                                                {3, "it"}, {9, "en"}, {-1, "en"}};
     for (const auto& r : rows) EXPECT_STREQ(VeskLanguageCode(r.first), r.second) << r.first;
 }
 
