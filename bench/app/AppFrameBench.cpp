@@ -3,44 +3,40 @@
 // set of loose files, on the shared GL context.
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 #include "engine/framework/QelGraphics3D.h"
-#include "engine/framework/QelView.h"
-#include "qelc/QelcDevice.h"
 #include "tests/app/AppHarness.h"
 #include "tests/support/TestGlContext.h"
 
 namespace {
 
-struct Screen {
-    std::unique_ptr<QelView> view;
+// The application on the small content set, its screen shown; false (the benchmark skipped) without GL.
+struct Rig {
+    app_test::Screen screen;
     QelGraphics3D g;
-    Screen() {
-        qelc::QelcDevice::setScreenSize(640, 960);
-        view = std::make_unique<QelView>();
-        g.SetDestinationView(view.get());
+    app_test::AppFixture fixture;
+    app_test::RecordingHost host;
+    bool ready(benchmark::State& state) {
+        if (!vesk_test::TestGlContext::shared()->valid()) {
+            state.SkipWithError("no GL context");
+            return false;
+        }
+        screen.show(g);
+        return true;
     }
-    ~Screen() { qelc::QelcDevice::setScreenSize(0, 0); }
 };
 
 void BM_DirectorFrameWithTheWindowOpen(benchmark::State& state) {
-    if (!vesk_test::TestGlContext::shared()->valid()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    Screen screen;
-    app_test::AppFixture fixture;
-    app_test::RecordingHost host;
+    Rig rig;
+    if (!rig.ready(state)) return;
     app_test::RecordingWindow window;
     app_test::RecordingTutorial tutorial;
     tutorial.m_flags[5] = true;
-    VeskAppMain app(&host);
+    VeskAppMain app(&rig.host);
     app.SetMessageWindow(&window);
     app.SetTutorial(&tutorial);
     app.Initialize();
     app_test::Frames frames(app);
-    app.Paint(screen.g);
+    app.Paint(rig.g);
     for (int i = 0; i < 200 && (app.GetCurrentScene() != 2 || app.IsFading()); ++i) {
         if (app.GetCurrentScene() == 1 && !app.IsFading()) app.ChangeScene(2);
         frames.run();
@@ -48,21 +44,16 @@ void BM_DirectorFrameWithTheWindowOpen(benchmark::State& state) {
     window.StartMsgFatal("busy");
     for (auto _ : state) {
         frames.run();
-        benchmark::DoNotOptimize(app.Paint(screen.g));
+        benchmark::DoNotOptimize(app.Paint(rig.g));
     }
 }
 BENCHMARK(BM_DirectorFrameWithTheWindowOpen);
 
 void BM_WholeBoot(benchmark::State& state) {
-    if (!vesk_test::TestGlContext::shared()->valid()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
-    Screen screen;
-    app_test::AppFixture fixture;
-    app_test::RecordingHost host;
+    Rig rig;
+    if (!rig.ready(state)) return;
     for (auto _ : state) {
-        VeskAppMain app(&host);
+        VeskAppMain app(&rig.host);
         app.Initialize();
         while (!app.LoadBootData()) {
         }

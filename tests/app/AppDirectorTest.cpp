@@ -19,23 +19,11 @@ using namespace app_test;
 
 namespace {
 
-// A 640x960 screen (the 320x480 layout) on the shared GL context.
-struct Screen {
-    vesk_test::TestGlContext* gl = vesk_test::TestGlContext::shared();
-    std::unique_ptr<QelView> view;
-    void show(QelGraphics3D& g) {
-        qelc::QelcDevice::setScreenSize(640, 960);
-        view = std::make_unique<QelView>();
-        g.SetDestinationView(view.get());
-    }
-    ~Screen() { qelc::QelcDevice::setScreenSize(0, 0); }
-};
-
 // An application past the boot, in the title scene, with recording scenes in slots 1-3.
 class Director : public ::testing::Test {
   protected:
     void SetUp() override {
-        VESK_REQUIRE_GL(m_screen.gl);
+        VESK_REQUIRE_GL(vesk_test::TestGlContext::shared());
         m_screen.show(m_g);
         for (int i = 1; i < 4; ++i) {
             m_scenes[i] = std::make_unique<RecordingScene>(m_log, std::string("s") + std::to_string(i));
@@ -318,7 +306,7 @@ using vesk_test::DrawLogRecorder;
 class Painted : public Gates {
   protected:
     void SetUp() override {
-        VESK_REQUIRE_GL(m_screen.gl);
+        VESK_REQUIRE_GL(vesk_test::TestGlContext::shared());
         m_screen.show(m_g);
         m_g.SetDrawLog(&m_log);
         vesk_test::FakeGlyph::install();

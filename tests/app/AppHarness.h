@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "app/VeskAppMain.h"
+#include "engine/framework/QelGraphics3D.h"
+#include "engine/framework/QelView.h"
+#include "qelc/QelcDevice.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/content/formats/image_writers.h"
 #include "engine/framework/QelTouchPanel.h"
@@ -113,6 +118,17 @@ class AppFixture {
     vesk::test::TempDir m_dir;
     std::string m_resource;
     std::string m_save;
+};
+
+// A 640x960 screen (the 320x480 layout) as the facade's destination; GL comes from the caller.
+struct Screen {
+    std::unique_ptr<QelView> view;
+    void show(QelGraphics3D& g) {
+        qelc::QelcDevice::setScreenSize(640, 960);
+        view = std::make_unique<QelView>();
+        g.SetDestinationView(view.get());
+    }
+    ~Screen() { qelc::QelcDevice::setScreenSize(0, 0); }
 };
 
 // Logic frames with an optional tap, through a touch line and a panel of the test's own.
