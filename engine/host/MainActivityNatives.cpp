@@ -3,7 +3,6 @@
 
 #include "engine/host/JNILib.h"
 #include "engine/host/VeskHostApplication.h"
-#include "engine/host/veskViewController.h"
 
 #define VESK_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -16,6 +15,5 @@ VESK_EXPORT void Java_jp_co_kelmo_velloway_MainActivity_setInstanceToJNI(JNIEnv*
 VESK_EXPORT jint Java_jp_co_kelmo_velloway_MainActivity_onDispatchBackKeyEvent(JNIEnv*, jobject, jint flag) {
     if (flag != 0) return 1;
     // Comes on the host's UI thread; the application only records the key for its next Run.
-    VeskHostApplication* app = m_GameMain;
-    return app != nullptr ? app->registBackButtonAction() : 1;
+    return vesk_dispatchBackKey();
 }

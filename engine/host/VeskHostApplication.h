@@ -34,3 +34,5 @@ using VeskApplicationFactory = VeskHostApplication* (*)();
 // Installed once at load time by the top of the library (or by a test).
 void vesk_setApplicationFactory(VeskApplicationFactory factory);
 VeskApplicationFactory vesk_getApplicationFactory();
+// The host's back key (any thread): the application's answer, 1 (the host handles it) without one.
+int vesk_dispatchBackKey();

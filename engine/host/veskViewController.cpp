@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "engine/framework/QelFont.h"
 #include "engine/framework/QelGraphics3D.h"
@@ -36,6 +37,23 @@ constexpr int kSystemFontSize = 19;
 constexpr int kConnectingFontSize = 16;
 
 VeskApplicationFactory g_applicationFactory = nullptr;
+// Held while m_GameMain changes and while the host's UI thread hands it the back key, so that the key
+// never reaches an object the rendering thread is deleting.
+std::mutex g_applicationLock;
+
+void publishApplication(VeskHostApplication* app) {
+    std::lock_guard<std::mutex> lock(g_applicationLock);
+    m_GameMain = app;
+}
+
+// Takes the object away from the back key, then finalises and deletes it.
+void destroyApplication() {
+    VeskHostApplication* app = m_GameMain;
+    if (app == nullptr) return;
+    publishApplication(nullptr);
+    app->Finalize();
+    delete app;
+}
 
 qelc::QelcGlyph* hostGlyphSource() {
     return new qelc::QelcGlyphAndroid(&JNILib::getJNIEnv);
@@ -103,15 +121,21 @@ void veskViewController::DrawConnectingStr() {
     g->DrawString("Connecting...", w / 2, h / 2, 0x12);
 }
 
+int vesk_dispatchBackKey() {
+    std::lock_guard<std::mutex> lock(g_applicationLock);
+    return m_GameMain != nullptr ? m_GameMain->registBackButtonAction() : 1;
+}
+
 void veskViewController::createApplication() {
     if (g_applicationFactory == nullptr) return;
-    m_GameMain = g_applicationFactory();
-    if (m_GameMain == nullptr) return;
+    VeskHostApplication* app = g_applicationFactory();
+    if (app == nullptr) return;
     const int language = GetLanguageType();
-    m_GameMain->SetLanguageType(language);
+    app->SetLanguageType(language);
     if (m_SystemFont != nullptr) m_SystemFont->SetLanguageType(language);
-    m_GameMain->Initialize();
-    m_GameMain->SetBigTextureFlag(IsRetina());
+    app->Initialize();
+    app->SetBigTextureFlag(IsRetina());
+    publishApplication(app);
 }
 
 void veskViewController::drawFrame(bool paint) {
@@ -132,9 +156,7 @@ void veskViewController::drawFrame(bool paint) {
         m_GameMain->Paint(*m_Graphics3D);
         // The soft restart: a new application object once the window that asked for it is closed.
         if (m_GameMain->IsRestartRequested() && !m_GameMain->IsMsgWindowOpen()) {
-            m_GameMain->Finalize();
-            delete m_GameMain;
-            m_GameMain = nullptr;
+            destroyApplication();
             createApplication();
             if (m_GameMain != nullptr) m_GameMain->ClearRestartRequest();
             DrawConnectingStr();
@@ -148,11 +170,7 @@ void veskViewController::drawFrame(bool paint) {
 }
 
 void veskViewController::dealloc() {
-    if (m_GameMain != nullptr) {
-        m_GameMain->Finalize();
-        delete m_GameMain;
-        m_GameMain = nullptr;
-    }
+    destroyApplication();
     delete m_Graphics3D;
     m_Graphics3D = nullptr;
     delete m_SystemFont;
