@@ -1,34 +1,176 @@
 #pragma once
-// The application object: owns the master data, the save data, the
-// progress rules, the message window and the tutorial by composition and
-// forwards their members under the names the scenes and menus call. Later work adds the scene director, the
-// boot loader, the server session and the rest of its services here.
+// The application object: runs the scene director (scene table, 30-frame fade,
+// pause, flash, back key), the 31-step boot loader and the common services the
+// scenes reach through the accessors of VeskAccessors.h. It owns the master
+// data, the save data and the progress rules by composition and forwards their
+// members under the names the scenes and menus call.
 //
-// Threads: rendering thread only.
+// Threads: rendering thread, except registBackButtonAction and
+// onHeadsetUnplugged (host threads): they only touch the atomics m_pendingBackKey,
+// m_fading, m_currentScene and m_headsetUnplugged.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "app/MenuEffect.h"
 #include "app/MenuOutsideData.h"
+#include "app/VeskAppPorts.h"
 #include "app/VeskMasterData.h"
-#include "app/VeskMessageWindowBox.h"
+#include "app/VeskOptionSetting.h"
 #include "app/VeskProgress.h"
 #include "app/VeskSaveData.h"
-#include "app/VeskTutorial.h"
+#include "app/VeskSoundGlue.h"
+#include "engine/framework/QelEffectManager.h"
+#include "engine/framework/QelFileManager.h"
+#include "engine/framework/QelMessageManager.h"
+#include "engine/framework/QelModelDataManager.h"
+#include "engine/framework/QelSoundManager.h"
+#include "engine/framework/QelTexture.h"
+#include "engine/framework/UVList.h"
+#include "engine/host/VeskHostApplication.h"
+#include "engine/host/zuIniFileParser.h"
 
-class VeskAppMain {
+// The hardware back key of the host bridge: the published object's registBackButtonAction (1 without one).
+int vesk_registBackButtonAction();
+
+// The process-wide manager of "veskFile.pak".
+QelFileManager& VeskCommonFileManager();
+
+class VeskAppWindows;
+
+class VeskAppMain : public VeskHostApplication {
   public:
-    VeskAppMain() {
-        m_saveData.SetStorage(&m_saveDirectory);
-        m_saveData.SetMasterData(&m_masterData);
-        m_progress.SetMessageWindow(&m_msgWindow);
-        m_msgWindow.SetBonusSources(&m_masterData, &m_progress);
-    }
+    enum SceneIndex { kSceneBoot = 0, kSceneTitle = 1, kSceneMenu = 2, kSceneGame = 3, kSceneCount = 4 };
+    static constexpr int kSceneNone = 255;
+    static constexpr int kFadeSwitchFrame = 15;
+    static constexpr int kFadeEndFrame = 30;
+    static constexpr int kPauseTouchFrames = 15;
+    static constexpr int kBootLastStep = 30;
+    static constexpr int kBootHoldFrames = 600;
+    // Frames the boot waits for "uvdata.dat" before it gives up with a fatal window.
+    static constexpr int kUvDataWaitFrames = 120;
+    static constexpr int kCommonTextureCount = 128;
+    static constexpr int kUVListCount = 128;
+    static constexpr int kPathSize = 256;
+    static constexpr int kMessageConnectionFailed = 437;
+
+    // Without a host the browser, the preferences and the version come from the bridge's JNI calls.
+    explicit VeskAppMain(VeskAppHost* host = nullptr);
     VeskAppMain(const VeskAppMain&) = delete;
     VeskAppMain& operator=(const VeskAppMain&) = delete;
-    virtual ~VeskAppMain() = default;
+    ~VeskAppMain() override;
+
+    // The published object (set at the start of Initialize, cleared when it goes).
+    static VeskAppMain* GetMain();
+
+    // Lifecycle (QelSceneBase).
+    void Initialize() override;
+    void Finalize() override;
+    void Run() override;
+    void LostGLContext() override;
+    bool Paint(QelGraphics3D& g) override;
+    bool onBackKeyAction() override;
+
+    // Bridge (VeskHostApplication).
+    void SetTouchPanel(QelTouchPanel* panel) override { m_touchPanel = panel; }
+    void SetBigTextureFlag(bool big) override { m_bigTexture = big; }
+    void SetLanguageType(int language) override { m_language = language; }
+    bool IsRestartRequested() const override { return m_restartRequest; }
+    void ClearRestartRequest() override { m_restartRequest = false; }
+    bool IsMsgWindowOpen() const override { return m_window->IsMsgWindowOpen(); }
+    void Suspend() override;
+    void Resume() override;
+    void SuspendSound() override { m_soundManager.Suspend(); }
+    void ResumeSound() override { m_soundManager.Resume(); }
+    void EnterForeground() override {}
+    int registBackButtonAction() override;
+    void onHeadsetUnplugged() override { m_headsetUnplugged.store(true); }
+
+    // Seams; the object keeps its own defaults until they are replaced (not owned).
+    void SetMessageWindow(VeskMessageWindowPort* window);
+    void SetTutorial(VeskTutorialPort* tutorial);
+    // The real message window and tutorial interpreter in place of the plain stand-ins (the factory
+    // of the library does this; tests keep the stand-ins or set their own).
+    void ConnectWindows();
+    // A scene in slot 1-3 (not owned); replaces the stand-in scene made by Initialize.
+    void SetScene(int index, QelSceneBase* scene);
+    QelSceneBase* GetScene(int index) const;
+    // The sound glue plays through this output (tests record); default: the sound manager.
+    void SetSoundOutput(VeskSoundOutput* out);
+
+    // Director.
+    void ChangeScene(int n);
+    void SetFlash(int r, int g, int b, int a, int frames);
+    void StartPause();
+    int GetCurrentScene() const { return m_currentScene.load(); }
+    int GetNextScene() const { return m_nextScene; }
+    int GetPreviousScene() const { return m_previousScene; }
+    bool IsFading() const { return m_fading.load(); }
+    int GetFadeCounter() const { return m_fadeCounter; }
+    bool IsPause() const { return m_pause; }
+    int GetPauseCounter() const { return m_pauseCounter; }
+    bool IsFlash() const { return m_flash; }
+    uint32_t GetFlashColor() const { return m_flashColor; }
+    int GetFrameCounter() const { return m_frameCounter; }
+    bool IsResumed() const { return m_resumed; }
+    bool IsOnline() const { return m_online; }
+    bool IsTutorialPending() const { return m_tutorialPending; }
+    void SetBusyOverlay(bool on) { m_busyOverlay = on; }
+    bool GetBusyOverlay() const { return m_busyOverlay; }
+    int GetBootHold() const { return m_bootHold; }
+    const std::string& GetStoredAppVersion() const { return m_storedAppVersion; }
+    // Only http and https URLs without control characters that fit the buffer; anything else empties it.
+    bool SetPendingBrowserURL(const char* url);
+    const char* GetPendingBrowserURL() const { return m_browserUrl; }
+
+    // Boot loader: one step per call; true after step 30 and on every later call.
+    bool LoadBootData();
+    int GetBootStep() const { return m_bootStep; }
+
+    // Services.
+    QelTexture* GetTextureDataList() { return m_textures; }
+    UVList* GetUVDataList() { return m_uvLists; }
+    QelTexture& GetTexture(int i);
+    UVList& GetUVList(int i);
+    QelTouchPanel* GetTouchInfo() const { return m_touchPanel; }
+    QelSoundManager& GetSoundManager() { return m_soundManager; }
+    QelEffectManager& GetEffectManager() { return m_effectManager; }
+    MenuEffect& GetBusyEffect() { return m_busyEffect; }
+    QelMessageManager& GetMessageManager() { return m_messageManager; }
+    const char* GetSystemMessage(int id) const { return m_messageManager.GetMessage(id, 0); }
+    QelModelDataManager& GetModelDataManager() { return m_modelDataManager; }
+    QelFileManager& GetModelFileManager() { return m_modelFiles; }
+    QelFileManager& GetStageFileManager() { return m_stageFiles; }
+    QelFileManager& GetSkinFileManager() { return m_skinFiles; }
+    VeskOptionSetting& GetOptionSetting() { return m_options; }
+    zuIniFileParser& GetSettings() { return m_settings; }
+    zuIniFileParser& GetVersionSettings() { return m_versionSettings; }
+
+    // Common textures.
+    bool LoadCommonTexture(int i);
+    bool LoadCommonTexture(int i, const char* name);
+    bool LoadCommonTexture(int i, bytearray& data);
+    void ReleaseTexture(int i);
+
+    // Sound glue.
+    void PlaySE(int slot) { m_sound.PlaySE(slot); }
+    int GetQueuedSE() const { return m_sound.GetQueuedSE(); }
+    void PlaySound(int source, int slot) { m_sound.PlaySound(source, slot); }
+    void PlayMenuBGM(const char* name, float volume, float start) {
+        m_sound.PlayMenuBGM(name, volume, start);
+    }
+    void PlayStageBGM(int id) { m_sound.PlayStageBGM(id); }
+    void StartAudition(int id) { m_sound.StartAudition(id); }
+    const char* GetLanguage() const { return VeskLanguageCode(m_language); }
+    int GetLanguageNumber() const { return m_language; }
+    bool setM4aPath(const char* path);
+    bool setStagePath(const char* path);
+    const char* getM4aPath() const { return m_m4aPath; }
+    const char* getStagePath() const { return m_stagePath; }
 
     VeskMasterData& GetMasterData() { return m_masterData; }
     VeskSaveData& GetSaveData() { return m_saveData; }
     VeskProgress& GetProgress() { return m_progress; }
-    VeskMessageWindowBox& GetMessageWindow() { return m_msgWindow; }
-    VeskTutorial& GetTutorial() { return m_tutorial; }
 
     // Save file.
     static int getSavedataSize() { return VeskSaveData::getSavedataSize(); }
@@ -59,33 +201,95 @@ class VeskAppMain {
         return m_progress.tryUnlockDifficultyOne(stage, type, show);
     }
 
-    // Message window.
-    void StartMsgWindow(const char* text) { m_msgWindow.StartMsgWindow(text); }
-    void StartMsgWindow(const char* text, int x, int y) { m_msgWindow.StartMsgWindow(text, x, y); }
-    void SetMsgWindowSubMessage(const char* text) { m_msgWindow.SetMsgWindowSubMessage(text); }
-    void SetMsgWindowIcon(int texture, int index, bool onTop) {
-        m_msgWindow.SetMsgWindowIcon(texture, index, onTop);
-    }
-    void SetMsgWindowFormat(int format) { m_msgWindow.SetMsgWindowFormat(format); }
-    void DestroyMsgWindow() { m_msgWindow.DestroyMsgWindow(); }
-    void StartMsgComErr() { m_msgWindow.StartMsgComErr(); }
-    void StartMsgVersionNG() { m_msgWindow.StartMsgVersionNG(); }
-    void StartMsgMaintenance() { m_msgWindow.StartMsgMaintenance(); }
-    bool StartLevelUpBonusWindow(int level, int i) { return m_msgWindow.StartLevelUpBonusWindow(level, i); }
-    void ExecMsgWindow() { m_msgWindow.ExecMsgWindow(); }
-    void DrawMsgWindow(QelGraphics3D& g) { m_msgWindow.DrawMsgWindow(g); }
-
-    // Tutorial.
-    bool GetTutorialFlag(int n) const { return m_tutorial.GetTutorialFlag(n); }
-    void SetTutorialFlag(int n, bool on) { m_tutorial.SetTutorialFlag(n, on); }
-    void ExecTutorial() { m_tutorial.ExecTutorial(); }
-    void EndTutorial() { m_tutorial.EndTutorial(); }
+    // Tutorial flags (through the tutorial seam).
+    bool GetTutorialFlag(int flag) const { return m_tutorial->GetTutorialFlag(flag); }
+    void SetTutorialFlag(int flag, bool on) { m_tutorial->SetTutorialFlag(flag, on); }
 
   private:
+    bool touched() const;
+    void loadSystemMessages();
+    // Offline until the online services are connected: no start reply.
+    void WakeupConnection() { m_online = false; }
+    bool versionGateClosed() const;
+    void runSceneWork();
+    void standard2D(QelGraphics3D& g) const;
+    void paintBoot(QelGraphics3D& g) const;
+    void paintDownload(QelGraphics3D& g);
+    void paintOverlays(QelGraphics3D& g);
+    void paintPause(QelGraphics3D& g) const;
+    void bootStep(int step);
+
+    VeskAppHost* m_host = nullptr;
+    std::unique_ptr<VeskAppHost> m_ownHost;
+    QelTouchPanel* m_touchPanel = nullptr;
+
+    QelTexture m_textures[kCommonTextureCount];
+    UVList m_uvLists[kUVListCount];
+    QelSoundManager m_soundManager;
+    QelEffectManager m_effectManager;
+    MenuEffect m_busyEffect{&m_effectManager};
+    QelMessageManager m_messageManager;
+    QelFileManager m_modelFiles;
+    QelFileManager m_stageFiles;
+    QelFileManager m_skinFiles;
+    QelModelDataManager m_modelDataManager;
+    VeskOptionSetting m_options;
+    zuIniFileParser m_settings;
+    zuIniFileParser m_versionSettings;
+    bytearray m_effectBanks[2];
+
+    VeskPackDataSource m_masterSource{VeskCommonFileManager()};
     VeskMasterData m_masterData;
     VeskSaveDirectory m_saveDirectory;
     VeskSaveData m_saveData;
     VeskProgress m_progress{m_saveData, m_masterData, *GetMenuOutsideData()};
-    VeskMessageWindowBox m_msgWindow;
-    VeskTutorial m_tutorial{m_saveData.m_tutorialFlags, m_msgWindow};
+
+    VeskSoundManagerOutput m_soundOutput{m_soundManager};
+    VeskSoundGlue m_sound{m_soundOutput};
+
+    VeskPlainMessageWindow m_plainWindow;
+    VeskMessageWindowPort* m_window = &m_plainWindow;
+    VeskSavedTutorialFlags m_savedTutorial{m_saveData.m_tutorialFlags};
+    VeskTutorialPort* m_tutorial = &m_savedTutorial;
+    std::unique_ptr<VeskAppWindows> m_windows;
+
+    std::unique_ptr<QelSceneBase> m_standInScenes[kSceneCount];
+    QelSceneBase* m_scenes[kSceneCount] = {};
+    std::atomic<int> m_currentScene{0};
+    int m_nextScene = 0;
+    int m_previousScene = 0;
+    std::atomic<bool> m_fading{false};
+    int m_fadeCounter = 0;
+    std::atomic<bool> m_pendingBackKey{false};
+    std::atomic<bool> m_headsetUnplugged{false};
+
+    int m_bootStep = 0;
+    int m_bootHold = kBootHoldFrames;
+    int m_uvDataWait = 0;
+    bool m_bootBlocked = false;
+    int m_frameCounter = 0;
+    bool m_resumed = false;
+    bool m_pause = false;
+    int m_pauseCounter = 0;
+    bool m_flash = false;
+    uint32_t m_flashColor = 0;
+    int m_flashCountdown = 0;
+    bool m_tutorialPending = false;
+    bool m_online = false;
+    bool m_hasStartReply = false;
+    int m_startReplyCode = -1;
+    char m_browserUrl[kPathSize] = {};
+    char m_m4aPath[kPathSize] = {};
+    char m_stagePath[kPathSize] = {};
+    std::string m_storedAppVersion;
+    int m_packState = 0;
+    int m_packIndex = 0;
+    float m_downloadProgress = 0.0f;
+    int m_downloadDots = 0;
+    bool m_restartRequest = false;
+    bool m_messageLock = false;
+    bool m_busyOverlay = false;
+    bool m_bigTexture = false;
+    int m_language = 1;
+    bool m_initialized = false;
 };

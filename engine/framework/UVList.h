@@ -46,6 +46,7 @@ class UVList {
     QelTexture* GetTexture() const { return m_texture; }
     void SetTexture(QelTexture* texture) { m_texture = texture; }
     const UVData* GetData() const { return m_data; }
+    UVData* EditData() { return m_data; }
     // Rectangle i, or null outside the list.
     const UVData* GetUVData(int i) const;
 

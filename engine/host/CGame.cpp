@@ -6,6 +6,7 @@
 #include "engine/framework/VeskMicrophone.h"
 #include "engine/framework/VeskTouchLine.h"
 #include "engine/host/UserPreferences.h"
+#include "engine/host/VeskHostApplication.h"
 #include "engine/host/veskAppDelegate.h"
 #include "engine/host/veskViewController.h"
 #include "qelc/QelcDevice.h"
@@ -193,7 +194,7 @@ void CGame::onRestoreDevice() {
     }
 }
 
-// In play (application object in scene 3, game scene in state 2) the
-// application enters its pause mode and the sound core is suspended; without
-// the application object in the build there is no play to pause.
-void CGame::onReceiveActionHeadsetPlug(bool) {}
+// In play the application enters its pause mode; the application object decides.
+void CGame::onReceiveActionHeadsetPlug(bool plugged) {
+    if (!plugged && m_GameMain != nullptr) m_GameMain->onHeadsetUnplugged();
+}

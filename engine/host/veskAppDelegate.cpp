@@ -1,5 +1,8 @@
 #include "engine/host/veskAppDelegate.h"
 
+#include "engine/host/VeskHostApplication.h"
+#include "engine/host/veskViewController.h"
+
 namespace {
 
 bool g_active = false;
@@ -17,20 +20,33 @@ bool veskAppDelegate::didFinishLaunchingWithOptions(void*) {
     return true;
 }
 
-// VeskAppMain (Suspend, SuspendSound, ResumeSound, Resume, EnterForeground) is
-// called from these four once the application object exists in the build.
+// Each host suspend or resume reaches the application object once: the shell
+// always calls resign then background, and foreground then active.
 void veskAppDelegate::applicationWillResignActive(void*) {
+    if (g_active && m_GameMain != nullptr) {
+        m_GameMain->Suspend();
+        m_GameMain->SuspendSound();
+    }
     g_active = false;
 }
 
-void veskAppDelegate::applicationDidEnterBackground(void*) {
-    g_active = false;
+void veskAppDelegate::applicationDidEnterBackground(void* p) {
+    applicationWillResignActive(p);
 }
 
 void veskAppDelegate::applicationWillEnterForeground(void*) {
+    if (!g_active && m_GameMain != nullptr) {
+        m_GameMain->ResumeSound();
+        m_GameMain->Resume();
+        m_GameMain->EnterForeground();
+    }
     g_active = true;
 }
 
 void veskAppDelegate::applicationDidBecomeActive(void*) {
+    if (!g_active && m_GameMain != nullptr) {
+        m_GameMain->ResumeSound();
+        m_GameMain->Resume();
+    }
     g_active = true;
 }

@@ -3,18 +3,21 @@
 #include <GLES/gl.h>
 
 #include <cstdio>
+#include <mutex>
 
 #include "engine/framework/QelFont.h"
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelSceneBase.h"
+#include "engine/framework/QelTouchPanel.h"
 #include "engine/framework/QelView.h"
 #include "engine/host/JNILib.h"
 #include "engine/host/SystemClass.h"
+#include "engine/host/VeskHostApplication.h"
 #include "qelc/QelcDevice.h"
 #include "qelc/QelcGlyphAndroid.h"
 
 veskViewController* gpRootViewController = nullptr;
-QelSceneBase* m_GameMain = nullptr;
+VeskHostApplication* m_GameMain = nullptr;
 double g_NowFrameStartDate = 0.0;
 QelGraphics3D* m_Graphics3D = nullptr;
 QelFont* m_SystemFont = nullptr;
@@ -33,11 +36,38 @@ QelView* destinationView() {
 constexpr int kSystemFontSize = 19;
 constexpr int kConnectingFontSize = 16;
 
+VeskApplicationFactory g_applicationFactory = nullptr;
+// Held while m_GameMain changes and while the host's UI thread hands it the back key, so that the key
+// never reaches an object the rendering thread is deleting.
+std::mutex g_applicationLock;
+
+void publishApplication(VeskHostApplication* app) {
+    std::lock_guard<std::mutex> lock(g_applicationLock);
+    m_GameMain = app;
+}
+
+// Takes the object away from the back key, then finalises and deletes it.
+void destroyApplication() {
+    VeskHostApplication* app = m_GameMain;
+    if (app == nullptr) return;
+    publishApplication(nullptr);
+    app->Finalize();
+    delete app;
+}
+
 qelc::QelcGlyph* hostGlyphSource() {
     return new qelc::QelcGlyphAndroid(&JNILib::getJNIEnv);
 }
 
 }  // namespace
+
+void vesk_setApplicationFactory(VeskApplicationFactory factory) {
+    g_applicationFactory = factory;
+}
+
+VeskApplicationFactory vesk_getApplicationFactory() {
+    return g_applicationFactory;
+}
 
 veskViewController* UIApplication_sharedApplication_keyWindow_rootViewController() {
     return gpRootViewController;
@@ -91,6 +121,23 @@ void veskViewController::DrawConnectingStr() {
     g->DrawString("Connecting...", w / 2, h / 2, 0x12);
 }
 
+int vesk_dispatchBackKey() {
+    std::lock_guard<std::mutex> lock(g_applicationLock);
+    return m_GameMain != nullptr ? m_GameMain->registBackButtonAction() : 1;
+}
+
+void veskViewController::createApplication() {
+    if (g_applicationFactory == nullptr) return;
+    VeskHostApplication* app = g_applicationFactory();
+    if (app == nullptr) return;
+    const int language = GetLanguageType();
+    app->SetLanguageType(language);
+    if (m_SystemFont != nullptr) m_SystemFont->SetLanguageType(language);
+    app->Initialize();
+    app->SetBigTextureFlag(IsRetina());
+    publishApplication(app);
+}
+
 void veskViewController::drawFrame(bool paint) {
     if (m_frameStage == kStageFirst) {
         if (paint) DrawConnectingStr();
@@ -98,25 +145,32 @@ void veskViewController::drawFrame(bool paint) {
         return;
     }
     if (m_frameStage == kStageConnecting) {
-        // VeskAppMain is created and initialised here.
+        if (m_GameMain == nullptr) createApplication();
         m_frameStage = kStageRunning;
     }
     g_NowFrameStartDate = clockNow();
     if (paint) {
         if (m_Graphics3D != nullptr) m_Graphics3D->SetDestinationView(m_view);
-        // VeskAppMain::Paint through the graphics facade, then the restart check.
+        if (m_GameMain == nullptr || m_Graphics3D == nullptr) return;
+        if (m_view != nullptr) m_GameMain->SetTouchPanel(&m_view->GetTouchPanel());
+        m_GameMain->Paint(*m_Graphics3D);
+        // The soft restart: a new application object once the window that asked for it is closed.
+        if (m_GameMain->IsRestartRequested() && !m_GameMain->IsMsgWindowOpen()) {
+            destroyApplication();
+            createApplication();
+            if (m_GameMain != nullptr) m_GameMain->ClearRestartRequest();
+            DrawConnectingStr();
+        }
         return;
     }
     if (m_view != nullptr) m_view->GetTouchPanel().Update();
-    // VeskAppMain::Run with the view's touch panel.
+    if (m_GameMain == nullptr) return;
+    if (m_view != nullptr) m_GameMain->SetTouchPanel(&m_view->GetTouchPanel());
+    m_GameMain->Run();
 }
 
 void veskViewController::dealloc() {
-    if (m_GameMain != nullptr) {
-        m_GameMain->Finalize();
-        delete m_GameMain;
-        m_GameMain = nullptr;
-    }
+    destroyApplication();
     delete m_Graphics3D;
     m_Graphics3D = nullptr;
     delete m_SystemFont;

@@ -3,7 +3,7 @@
 // frame, in three stages: before the first drawn frame, after it, and once the
 // application runs. Also the free screen getters the game lays out with.
 
-class QelSceneBase;
+class VeskHostApplication;
 class QelFont;
 class QelGraphics3D;
 class QelView;
@@ -36,6 +36,9 @@ class veskViewController {
     veskAppDelegate* getDelegate() const { return m_delegate; }
 
   private:
+    // A new application object through the installed factory, initialised; null without a factory.
+    void createApplication();
+
     QelView* m_view = nullptr;
     veskAppDelegate* m_delegate = nullptr;
     int m_frameStage = kStageFirst;
@@ -43,7 +46,7 @@ class veskViewController {
 
 extern veskViewController* gpRootViewController;
 // The application object, owned by the controller; dealloc finalises and deletes it.
-extern QelSceneBase* m_GameMain;
+extern VeskHostApplication* m_GameMain;
 // The one graphics facade and the system font (size 19), made by awakeFromNib.
 extern QelGraphics3D* m_Graphics3D;
 extern QelFont* m_SystemFont;

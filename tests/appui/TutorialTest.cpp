@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/VeskAppMain.h"
 #include "app/VeskTutorial.h"
 #include "qelc/QelcHeap.h"
 #include "tests/appui/AppUiTestSupport.h"
@@ -324,20 +323,6 @@ TEST(TutorialSave, FinishedScriptsSurviveARestartAndSignalsDoNot) {
     EXPECT_TRUE(tutorial.GetTutorialFlag(20));
     EXPECT_FALSE(tutorial.GetTutorialFlag(40));
     EXPECT_FALSE(tutorial.GetTutorialFlag(100));
-}
-
-TEST(TutorialSave, TheApplicationsFlagsZeroToThirtyOneAreThoseOfItsSave) {
-    VeskAppMain app;
-    app.GetSaveData().InitGameData();
-    app.SetTutorialFlag(5, true);
-    app.SetTutorialFlag(40, true);
-    EXPECT_EQ(app.GetSaveData().m_tutorialFlags, 1u << 5);
-    app.GetSaveData().m_tutorialFlags = 1u << 7;
-    EXPECT_TRUE(app.GetTutorialFlag(7));
-    EXPECT_FALSE(app.GetTutorialFlag(5));
-    EXPECT_TRUE(app.GetTutorialFlag(40));
-    app.StartMsgWindow("seen");
-    EXPECT_TRUE(app.GetMessageWindow().IsMsgWindowOpen());
 }
 
 // The tutorial's hold against the real window: touches in the first 60 shown frames do nothing.

@@ -23,6 +23,7 @@
 #include "engine/host/JNILib.h"
 #include "engine/host/veskAppDelegate.h"
 #include "engine/host/veskViewController.h"
+#include "tests/host_bridge/RecordingApplication.h"
 #include "qelc/QelcSoundCore.h"
 #include "tests/support/TestGlContext.h"
 #include "tests/support/TestJvm.h"
@@ -595,33 +596,19 @@ Layout currentLayout() {
             GetScreenHeight(),    GetBaseOffsetY(),      GetViewScaleX()};
 }
 
-// An application object whose Finalize lays out with the screen getters, as the game's do.
-class LayoutAtFinalize : public QelSceneBase {
-  public:
-    LayoutAtFinalize(int& finalized, Layout& seen) : m_finalized(finalized), m_seen(seen) {}
-    void Initialize() override {}
-    void Finalize() override {
-        ++m_finalized;
-        m_seen = currentLayout();
-    }
-    void Run() override {}
-    bool Paint(QelGraphics3D&) override { return true; }
-
-  private:
-    int& m_finalized;
-    Layout& m_seen;
-};
-
 TEST_F(ShellJvm, TearDownFinalizesTheApplicationWhileTheViewStillExists) {
     boot();
     const Layout running = currentLayout();
     ASSERT_EQ(running.drawWidth, 320);
     ASSERT_EQ(running.drawHeight, 480);
-    int finalized = 0;
+    std::vector<std::string> log;
     Layout seen;
-    m_GameMain = new LayoutAtFinalize(finalized, seen);
+    auto* app = new RecordingApplication(log);
+    app->m_onFinalize = [&seen] { seen = currentLayout(); };
+    m_GameMain = app;
     host_->call("onDestroy", "()V");
-    EXPECT_EQ(finalized, 1);
+    // The host's tear-down suspends first, then the controller finalises.
+    EXPECT_EQ(log, (std::vector<std::string>{"Suspend", "SuspendSound", "Finalize"}));
     EXPECT_TRUE(seen == running);
     EXPECT_EQ(m_GameMain, nullptr);
     EXPECT_EQ(GetDrawScreenWidth(), 0);  // nothing left to lay out with
@@ -734,3 +721,55 @@ TEST_F(ShellJvm, LateHostThreadsNeverReachADeletedGame) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>* g_appLog = nullptr;
+std::vector<RecordingApplication*> g_apps;
+
+VeskHostApplication* makeRecordingApplication() {
+    auto* app = new RecordingApplication(*g_appLog);
+    g_apps.push_back(app);
+    return app;
+}
+
+}  // namespace
+
+TEST_F(ShellJvm, TheInstalledApplicationRunsAndIsRebuiltOnARestartOnceItsWindowIsClosed) {
+    std::vector<std::string> log;
+    g_appLog = &log;
+    g_apps.clear();
+    const VeskApplicationFactory before = vesk_getApplicationFactory();
+    vesk_setApplicationFactory(&makeRecordingApplication);
+    host_->frame(16);  // "Connecting..."
+    EXPECT_TRUE(log.empty());
+    host_->frame(17);  // made and initialised, then its frame
+    ASSERT_EQ(g_apps.size(), 1u);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "Initialize");
+    EXPECT_EQ(g_apps[0]->m_panel, &panel());
+    // The back key reaches the application; it answers for the host.
+    g_apps[0]->m_backAnswer = 0;
+    EXPECT_EQ(host_->backKey(0), 0);
+    g_apps[0]->m_backAnswer = 1;
+    EXPECT_EQ(host_->backKey(0), 1);
+    // A restart waits for the window to close, and comes after a drawn frame.
+    g_apps[0]->m_restart = true;
+    g_apps[0]->m_windowOpen = true;
+    for (int i = 0; i < 4; ++i) host_->frame(16);
+    EXPECT_EQ(g_apps.size(), 1u);
+    g_apps[0]->m_windowOpen = false;
+    log.clear();
+    host_->frame(17);
+    ASSERT_EQ(g_apps.size(), 2u);
+    EXPECT_EQ(m_GameMain, g_apps[1]);
+    EXPECT_FALSE(g_apps[1]->m_restart);
+    const std::vector<std::string> expected = {"Finalize", "Initialize"};
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()), expected);
+    host_->call("onDestroy", "()V");
+    EXPECT_EQ(log.back(), "Finalize");
+    EXPECT_EQ(m_GameMain, nullptr);
+    vesk_setApplicationFactory(before);
+    g_appLog = nullptr;
+}
