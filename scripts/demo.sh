@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the library and the reference host and runs libvesk.so the way a phone
-# would, headless: start-up, 600 host frames (599 drawn) of 16/17/17 ms with touches, a back key,
-# a suspend and resume, then tear-down. Leaves screenshots, the audio capture, the
-# save directory and a JSON summary in one output folder and prints where.
+# Builds the library, the reference host and the content builder, writes the demo
+# content set and the offline seeds into the output folder, and runs libvesk.so the
+# way a phone would, headless: start-up, "Connecting...", the boot with its bar, the
+# hand-over to the title scene, 600 host frames (599 drawn) of 16/17/17 ms with
+# touches, a back key, a suspend and resume, then tear-down. Leaves screenshots, the
+# audio capture, the save directory and a JSON summary in one output folder and
+# prints where.
 #   scripts/demo.sh [--window]   (--window: an X11 window to use with the mouse)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -10,11 +13,13 @@ cd "$root"
 
 bash scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target vesk vesk-host
+cmake --build --preset default -j "$(nproc)" --target vesk vesk-host vesk-content vesk-oggsynth
 
 build="$root/build/default"
 out="${VESK_DEMO_OUT:-$root/out/demo-$(date +%Y%m%d-%H%M%S)}"
-mkdir -p "$out/res" "$out/save" "$out/cache"
+mkdir -p "$out/save" "$out/cache"
+"$build/tools/content/vesk-content" demo "$out/res"
+"$build/tools/content/vesk-content" seed-offline "$out/save" "$out/save/host_preferences.xml"
 
 if [ "${1:-}" = "--window" ]; then
   exec "$build/host/vesk-host" --window --res "$out/res" --save "$out/save" --cache "$out/cache" \
@@ -36,7 +41,8 @@ SCRIPT
 "$build/host/vesk-host" --frames 600 --size 1080x1920 --locale en \
   --res "$out/res" --save "$out/save" --cache "$out/cache" \
   --script "$out/touch.txt" \
-  --screenshot 1:"$out/frame-0001.png" --screenshot 600:"$out/frame-0600.png" \
+  --screenshot 1:"$out/frame-0001.png" --screenshot 6:"$out/frame-0006.png" \
+  --screenshot 12:"$out/frame-0012.png" --screenshot 600:"$out/frame-0600.png" \
   --audio "$out/audio.wav" --summary "$out/summary.json"
 
 echo "demo output: $out"
