@@ -10,8 +10,7 @@
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelTexture.h"
 #include "engine/framework/UVList.h"
-#include "tools/content/ContentFormat.h"
-#include "tools/content/ContentJson.h"
+#include "fuzz/DumpFormat.h"
 
 namespace {
 
@@ -60,16 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 e->InterpolateKey(l, t, 1000, v, QelEffectBank::kMaxFields);
         manager.FreeEffect(e);
     }
-    const vesk::content::ContentFormat* format = vesk::content::findFormat("effect-bank");
-    if (format != nullptr) {
-        vesk::content::DumpInput in;
-        in.path = in.name = "efcdata.dat";
-        in.directory = "/";
-        in.bytes.assign(data, data + size);
-        format->detect(in);
-        vesk::content::JsonWriter out;
-        std::string reason;
-        format->dump(in, out, reason);
-    }
+    vesk_fuzzDumpAs("effect-bank", "efcdata.dat", data, size);
     return 0;
 }

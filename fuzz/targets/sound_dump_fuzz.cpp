@@ -4,20 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/content/ContentFormat.h"
-#include "tools/content/ContentJson.h"
+#include "fuzz/DumpFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
-    const vesk::content::ContentFormat* format = vesk::content::findFormat("sound");
-    if (format == nullptr || format->dump == nullptr) __builtin_trap();  // the registry lost the format
-    vesk::content::DumpInput in;
-    in.directory = "/";
-    in.path = in.name = "SE_TITLE.ogg";
-    in.bytes.assign(data, data + size);
-    format->detect(in);
-    vesk::content::JsonWriter out;
-    std::string reason;
-    format->dump(in, out, reason);
+    vesk_fuzzDumpAs("sound", "SE_TITLE.ogg", data, size);
     return 0;
 }
