@@ -65,12 +65,9 @@ TEST(EffectContent, DumpReadsWhatTheWriterWroteAndRefusesDamagedBanks) {
     for (const Row& r : rows) {
         const std::string path = dir.file(r.name);
         files_test::writeFile(path, r.bytes);
-        const std::string out = dir.path() + "/out.txt";
-        const std::string err = dir.path() + "/err.txt";
-        const int status = files_test::run(vesk::test::buildProgramCommand(VESK_CONTENT_EXE) + " dump " + quote(path) + " > " +
-                                           quote(out) + " 2> " + quote(err));
-        const std::string text = files_test::readFile(r.ok ? out : err);
-        EXPECT_EQ(status == 0, r.ok) << r.name << ": " << files_test::readFile(err);
+        const files_test::ToolResult t = files_test::runTool(dir, VESK_CONTENT_EXE, "dump " + quote(path));
+        const std::string& text = r.ok ? t.out : t.err;
+        EXPECT_EQ(t.status == 0, r.ok) << r.name << ": " << t.err;
         EXPECT_NE(text.find(r.expect), std::string::npos) << r.name << ": " << text;
     }
 }
