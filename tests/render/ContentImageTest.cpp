@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/BuildProgram.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tools/content/formats/image_writers.h"
 
