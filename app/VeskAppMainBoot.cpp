@@ -62,6 +62,7 @@ bool VeskAppMain::LoadBootData() {
         }
     }
     bootStep(step);
+    qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "boot step %d", step);
     ++m_bootStep;
     return step == kBootLastStep;
 }

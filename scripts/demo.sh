@@ -43,7 +43,7 @@ SCRIPT
   --script "$out/touch.txt" \
   --screenshot 1:"$out/frame-0001.png" --screenshot 6:"$out/frame-0006.png" \
   --screenshot 12:"$out/frame-0012.png" --screenshot 600:"$out/frame-0600.png" \
-  --audio "$out/audio.wav" --summary "$out/summary.json"
+  --boot-times --audio "$out/audio.wav" --summary "$out/summary.json"
 
 echo "demo output: $out"
 ls -l "$out"

@@ -57,7 +57,10 @@ std::string hostUsage() {
            "                       called, in order), \"hostCalls\" (calls of the library into the host),\n"
            "                       \"hostThrows\" (host methods that threw as --host-throws asked, with\n"
            "                       how often and in which frames), \"exceptions\" (Java exceptions that\n"
-           "                       reached the launcher)\n"
+           "                       reached the launcher), \"bootSteps\" (each step of the\n"
+           "                       library's boot, as its debug log reports it, with its frame)\n"
+           "  --boot-times         also the wall time in ms of each boot step's onDrawFrame (\"ms\");\n"
+           "                       times differ between runs, so off by default\n"
            "  --audio PATH         WAV capture of the sound output (44100 Hz stereo)\n"
            "  --glyphs MODE        host glyphs: font (Java's rasteriser), fixed (a font-independent block\n"
            "                       pattern) or none (default font); under -Xcheck:jni the JDK's own font\n"
@@ -87,6 +90,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         }
         if (opt == "--no-checkjni") {
             out.checkJni = false;
+            continue;
+        }
+        if (opt == "--boot-times") {
+            out.bootTimes = true;
             continue;
         }
         if (opt == "--window") {

@@ -31,6 +31,7 @@ struct HostOptions {
     std::vector<std::string> throwingMethods = {};
     bool checkJni = true;
     bool window = false;
+    bool bootTimes = false;  // boot steps in the summary with the wall time of their frame
     bool framesGiven = false;
     bool help = false;
 };

@@ -55,6 +55,19 @@ void HostSummary::addStep(const std::string& call, std::vector<std::string> args
     lifecycle.push_back(std::move(s));
 }
 
+int bootStepOfLogLine(const std::string& line) {
+    static const std::string kPrefix = "I/debugPrint: boot step ";
+    if (line.compare(0, kPrefix.size(), kPrefix) != 0) return -1;
+    size_t i = kPrefix.size();
+    if (i == line.size() || line.size() - i > 3) return -1;
+    int n = 0;
+    for (; i < line.size(); ++i) {
+        if (line[i] < '0' || line[i] > '9') return -1;
+        n = n * 10 + (line[i] - '0');
+    }
+    return n;
+}
+
 namespace {
 std::string stringList(const std::vector<std::string>& items, const std::vector<bool>* nulls) {
     std::string out = "[";
@@ -83,6 +96,16 @@ std::string HostSummary::toJson() const {
                ", \"lastFrame\": " + std::to_string(t.lastFrame) + "}";
     }
     out += hostThrows.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"bootSteps\": [";
+    for (size_t i = 0; i < bootSteps.size(); ++i) {
+        const BootStep& b = bootSteps[i];
+        char ms[40] = "";
+        if (b.ms >= 0.0) std::snprintf(ms, sizeof ms, ", \"ms\": %.3f", b.ms);
+        out += i == 0 ? "\n" : ",\n";
+        out +=
+            "    {\"step\": " + std::to_string(b.step) + ", \"frame\": " + std::to_string(b.frame) + ms + "}";
+    }
+    out += bootSteps.empty() ? "],\n" : "\n  ],\n";
     out += "  \"lifecycle\": [";
     for (size_t i = 0; i < lifecycle.size(); ++i) {
         const Step& s = lifecycle[i];

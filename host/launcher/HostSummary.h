@@ -24,6 +24,13 @@ struct HostSummary {
         std::vector<bool> nullArgs = {};
     };
 
+    // One step of the library's boot, as its debug log reported it, and how long the frame it ran in took.
+    struct BootStep {
+        int step = 0;
+        int frame = 0;
+        double ms = -1.0;  // wall time of that frame's onDrawFrame; negative when not taken
+    };
+
     // A host method that threw on purpose (--host-throws), however often it did.
     struct HostThrow {
         std::string method = {};
@@ -41,11 +48,15 @@ struct HostSummary {
     bool javaException = false;
     std::vector<std::string> exceptions = {};
     std::vector<HostThrow> hostThrows = {};
+    std::vector<BootStep> bootSteps = {};
 
     // Appends a step, folding a repeat of the last argument-less step into it.
     void addStep(const std::string& call, std::vector<std::string> args, int frame);
     std::string toJson() const;
 };
+
+// The boot step a line of the log stand-in's file reports ("I/debugPrint: boot step N"), or -1.
+int bootStepOfLogLine(const std::string& line);
 
 // `text` as a JSON string literal (quotes included). Bytes of 0x80 and above pass unchanged; the launcher
 // only hands over UTF-8.

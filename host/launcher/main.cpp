@@ -3,7 +3,9 @@
 // with the touch script's events, then onDestroy.
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -86,6 +88,49 @@ bool ensureDir(std::string& dir, const std::string& base, const char* name) {
     dir = base + "/" + name;
     return mkdir(dir.c_str(), 0700) == 0;
 }
+
+// The log stand-in's file (VESK_LOGCAT), read back after each frame like a device's log buffer. The file
+// is unlinked at once and reached through the launcher's open descriptor.
+class LogcatReader {
+  public:
+    bool open() {
+        char tmpl[] = "/tmp/vesk-logcat-XXXXXX";
+        m_fd = mkstemp(tmpl);
+        if (m_fd < 0) return false;
+        unlink(tmpl);
+        std::string path = "/proc/self/fd/" + std::to_string(m_fd);
+        return setenv("VESK_LOGCAT", path.c_str(), 1) == 0;
+    }
+    ~LogcatReader() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    LogcatReader() = default;
+    LogcatReader(const LogcatReader&) = delete;
+    LogcatReader& operator=(const LogcatReader&) = delete;
+
+    // Complete lines written since the last call.
+    std::vector<std::string> newLines() {
+        std::vector<std::string> lines;
+        if (m_fd < 0) return lines;
+        char buf[4096];
+        for (;;) {
+            ssize_t n = pread(m_fd, buf, sizeof buf, m_offset);
+            if (n <= 0) break;
+            m_offset += n;
+            m_partial.append(buf, static_cast<size_t>(n));
+        }
+        size_t start = 0;
+        for (size_t nl; (nl = m_partial.find('\n', start)) != std::string::npos; start = nl + 1)
+            lines.push_back(m_partial.substr(start, nl - start));
+        m_partial.erase(0, start);
+        return lines;
+    }
+
+  private:
+    int m_fd = -1;
+    off_t m_offset = 0;
+    std::string m_partial = {};
+};
 
 class Driver {
   public:
@@ -288,6 +333,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vesk-host: OpenGL ES: %s\n", error.c_str());
         return 2;
     }
+    // The library's diagnostic log is switched on and read back: the boot reports each step there.
+    LogcatReader logcat;
+    if (!logcat.open() || setenv("VESK_DEBUG_PRINT", "1", 1) != 0) {
+        std::fprintf(stderr, "vesk-host: cannot set up the log file\n");
+        return 2;
+    }
     HostJvm jvm;
     if (!jvm.start(opt.classPath, opt.checkJni, error)) {
         std::fprintf(stderr, "vesk-host: %s\n", error.c_str());
@@ -418,8 +469,16 @@ int main(int argc, char** argv) {
                 jvm.callStatic("jp/co/kelmo/velloway/HostLoop", "beforeFrame", "(I)I", fa, nullptr);
                 int step = kSteps[summary.frames % 3];
                 fa[0].j = step;
+                auto started = std::chrono::steady_clock::now();
                 d.lib("onDrawFrame", "(J)V", fa, {});
+                double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                        .count();
                 ++summary.frames;
+                for (const std::string& line : logcat.newLines()) {
+                    int bootStep = vesk::host::bootStepOfLogLine(line);
+                    if (bootStep >= 0) summary.bootSteps.push_back({bootStep, f, opt.bootTimes ? ms : -1.0});
+                }
 #if VESK_HOST_AUDIO
                 slstandin_advance_ms(static_cast<SLuint32>(step));
 #endif

@@ -2,6 +2,7 @@
 #include "android_log_capture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -16,6 +17,16 @@ bool g_echo = true;
 std::vector<android_log::Entry>& captured() {
     static std::vector<android_log::Entry> v;
     return v;
+}
+
+// Like a device's log buffer that a host reads back: when VESK_LOGCAT names a file, every message is also
+// appended to it, one line each, flushed at once.
+std::FILE* logcatFile() {
+    static std::FILE* f = [] {
+        const char* path = std::getenv("VESK_LOGCAT");
+        return path != nullptr && path[0] != '\0' ? std::fopen(path, "a") : nullptr;
+    }();
+    return f;
 }
 
 char priorityLetter(int prio) {
@@ -33,6 +44,10 @@ extern "C" int __android_log_write(int prio, const char* tag, const char* text) 
     int shown = static_cast<int>(len > 0 && text[len - 1] == '\n' ? len - 1 : len);
     std::lock_guard<std::mutex> g(logMutex());
     if (g_echo) std::fprintf(stderr, "%c/%s: %.*s\n", priorityLetter(prio), tag, shown, text);
+    if (std::FILE* f = logcatFile()) {
+        std::fprintf(f, "%c/%s: %.*s\n", priorityLetter(prio), tag, shown, text);
+        std::fflush(f);
+    }
     if (g_capturing) {
         android_log::Entry e;
         e.priority = prio;

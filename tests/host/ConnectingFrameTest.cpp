@@ -2,7 +2,6 @@
 // "Connecting..." alone, centred, on each aspect class. The host's fixed
 // glyphs make it measurable: every character is a block inset by a gap.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,27 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/Screenshot.h"
+
 namespace {
 
-struct Image {
-    int w = 0;
-    int h = 0;
-    std::vector<uint8_t> rgba;
-    int red(int x, int y) const { return rgba[(static_cast<size_t>(y) * w + x) * 4]; }
-};
-
-bool readPng(const std::string& path, Image& out) {
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
-    img.format = PNG_FORMAT_RGBA;
-    out.w = static_cast<int>(img.width);
-    out.h = static_cast<int>(img.height);
-    out.rgba.resize(PNG_IMAGE_SIZE(img));
-    const bool ok = png_image_finish_read(&img, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    png_image_free(&img);
-    return ok;
-}
+using hosttest::Image;
+using hosttest::readPng;
 
 class ConnectingFrame : public ::testing::Test {
   protected:

@@ -93,7 +93,7 @@ TEST(HostOptions, ReadsValuesAndRefusesBadOnes) {
     const char* ok[] = {"--res",         "/tmp/r//",      "--size",       "720x1280",     "--frames",
                         "600",           "--screenshot",  "3:/tmp/a.png", "--screenshot", "600:b:c.png",
                         "--no-checkjni", "--glyphs",      "fixed",        "--density",    "2.5",
-                        "--window",      "--host-throws", "toBrowser"};
+                        "--window",      "--host-throws", "toBrowser",    "--boot-times"};
     ASSERT_TRUE(vesk::host::parseHostOptions(static_cast<int>(std::size(ok)), ok, o, error)) << error;
     EXPECT_EQ(o.resDir, "/tmp/r");
     EXPECT_EQ(o.width, 720);
@@ -104,6 +104,7 @@ TEST(HostOptions, ReadsValuesAndRefusesBadOnes) {
     EXPECT_EQ(o.screenshots[1].path, "b:c.png");
     EXPECT_FALSE(o.checkJni);
     EXPECT_TRUE(o.window);
+    EXPECT_TRUE(o.bootTimes);
     EXPECT_TRUE(o.framesGiven);
     EXPECT_EQ(o.throwingMethods, std::vector<std::string>{"toBrowser"});
     EXPECT_EQ(o.glyphs, "fixed");
@@ -148,6 +149,8 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
     c.args = {"http://x/?a=\"1\"", ""};
     c.nullArgs = {false, true};
     s.hostCalls.push_back(c);
+    s.bootSteps.push_back({0, 3, -1.0});
+    s.bootSteps.push_back({1, 4, 2.5});
     const std::string want =
         "{\n"
         "  \"libraryLoaded\": true,\n"
@@ -157,6 +160,10 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
         "  \"exceptions\": [],\n"
         "  \"hostThrows\": [\n"
         "    {\"method\": \"getString\", \"count\": 2, \"firstFrame\": 0, \"lastFrame\": 3}\n"
+        "  ],\n"
+        "  \"bootSteps\": [\n"
+        "    {\"step\": 0, \"frame\": 3},\n"
+        "    {\"step\": 1, \"frame\": 4, \"ms\": 2.500}\n"
         "  ],\n"
         "  \"lifecycle\": [\n"
         "    {\"call\": \"onCreate\", \"args\": [\"0\", \"0\", \"0\"], \"firstFrame\": 0, \"lastFrame\": 0, "
@@ -174,6 +181,23 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
         "  \"hostCallsDropped\": 0\n"
         "}\n";
     EXPECT_EQ(s.toJson(), want);
+}
+
+TEST(HostSummary, BootStepLinesOfTheLogAreRecognised) {
+    const struct {
+        const char* line;
+        int step;
+    } rows[] = {
+        {"I/debugPrint: boot step 0", 0},
+        {"I/debugPrint: boot step 30", 30},
+        {"I/debugPrint: boot step ", -1},
+        {"I/debugPrint: boot step 3x", -1},
+        {"I/debugPrint: boot step 1234", -1},
+        {"W/debugPrint: boot step 4", -1},
+        {"I/other: boot step 4", -1},
+        {"I/debugPrint: scene title is not built yet: it draws nothing", -1},
+    };
+    for (const auto& r : rows) EXPECT_EQ(vesk::host::bootStepOfLogLine(r.line), r.step) << r.line;
 }
 
 TEST(Screenshot, GlRowsAreFlippedToTopDownRgb) {

@@ -158,6 +158,14 @@ bool CFileManager::adjust_file_path(char* dst, size_t size, const char* src) {
 
 }  // namespace qelc
 
+int qelc_debugPrintEnabled() {
+    static const int enabled = [] {
+        const char* v = std::getenv("VESK_DEBUG_PRINT");
+        return v != nullptr && std::strcmp(v, "1") == 0 ? 1 : 0;
+    }();
+    return enabled;
+}
+
 void qelc_logPrint(const char* format, ...) {
     std::string text;
     va_list args;

@@ -46,6 +46,10 @@ class CFileManager {
 
 }  // namespace qelc
 
+// Whether the diagnostic log is on: only when the process was started with VESK_DEBUG_PRINT=1 (the
+// reference host does so); 0 otherwise. The `enabled` argument of the debug prints.
+int qelc_debugPrintEnabled();
+
 // Android log, priority INFO, tag "debugPrint".
 void qelc_logPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

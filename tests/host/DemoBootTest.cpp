@@ -1,0 +1,110 @@
+// End to end: the reference host boots the demo content set from a save directory seeded offline, under
+// -Xcheck:jni, through the 31 boot steps with their bar to the request for the title scene.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/host/HostProcess.h"
+#include "tests/host/Screenshot.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using hosttest::HostResult;
+using hosttest::Image;
+using hosttest::readPng;
+using hosttest::runHost;
+using nlohmann::json;
+
+bool near(const uint8_t* p, int grey, int tolerance) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(p[c] - grey) > tolerance) return false;
+    return true;
+}
+
+// A one-pixel outline lands on either side of its logical edge: white within two pixels of (x, y).
+bool whiteAround(const Image& img, int x, int y) {
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            if (near(img.at(x + dx, y + dy), 255, 40)) return true;
+    return false;
+}
+
+TEST(DemoBoot, BootsTheDemoSetStepByStepToTheTitleSceneUnderCheckJni) {
+    vesk::test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string content = std::string("'") + VESK_CONTENT_EXE + "' ";
+    const std::string save = tmp.subdir("save");
+    tmp.subdir("cache");
+    ASSERT_EQ(std::system((content + "demo '" + dir + "/res' > '" + dir + "/content.txt' 2>&1").c_str()), 0)
+        << hosttest::readAll(dir + "/content.txt");
+    ASSERT_EQ(std::system((content + "seed-offline '" + save + "' '" + save + "/host_preferences.xml' >> '" +
+                           dir + "/content.txt' 2>&1")
+                              .c_str()),
+              0)
+        << hosttest::readAll(dir + "/content.txt");
+
+    // 640x960 is the logical 320x480 at twice the size.
+    const std::vector<int> shots = {8, 12, 16, 20, 24};
+    std::string args = "--res '" + dir + "/res' --save '" + save + "' --cache '" + dir +
+                       "/cache' --size 640x960 --frames 90 --glyphs fixed --locale en --summary '" + dir +
+                       "/summary.json'";
+    for (int f : shots)
+        args += " --screenshot " + std::to_string(f) + ":'" + dir + "/" + std::to_string(f) + ".png'";
+    HostResult r = runHost(dir, args);
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.output.find("WARNING in native method"), std::string::npos) << r.output.substr(0, 4000);
+    EXPECT_NE(r.output.find("scene title is not built yet"), std::string::npos) << r.output.substr(0, 4000);
+
+    const json summary = json::parse(hosttest::readAll(dir + "/summary.json"), nullptr, false);
+    ASSERT_TRUE(summary.is_object());
+    EXPECT_EQ(summary.value("javaException", true), false);
+    const json steps = summary.value("bootSteps", json::array());
+    ASSERT_EQ(steps.size(), 31u) << steps.dump();
+    std::map<int, int> stepAtFrame;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        EXPECT_EQ(steps[i].value("step", -1), static_cast<int>(i));
+        if (i > 0) {
+            EXPECT_EQ(steps[i].value("frame", 0), steps[i - 1].value("frame", 0) + 1) << "step " << i;
+        }
+        EXPECT_FALSE(steps[i].contains("ms")) << "wall times only with --boot-times";
+        stepAtFrame[steps[i].value("frame", 0)] = static_cast<int>(i);
+    }
+
+    // The bar: outline 300 x 6 at (10, 237) in white, filled from the left in grey up to step/30 of its
+    // width, where step is the counter after that frame's step.
+    int checked = 0;
+    for (int f : shots) {
+        auto it = stepAtFrame.find(f);
+        if (it == stepAtFrame.end() || it->second < 5 || it->second > 25) continue;
+        SCOPED_TRACE("frame " + std::to_string(f));
+        Image img;
+        ASSERT_TRUE(readPng(dir + "/" + std::to_string(f) + ".png", img));
+        ASSERT_EQ(img.w, 640);
+        ASSERT_EQ(img.h, 960);
+        EXPECT_TRUE(whiteAround(img, 400, 474)) << "top edge";
+        EXPECT_TRUE(whiteAround(img, 400, 486)) << "bottom edge";
+        EXPECT_TRUE(whiteAround(img, 20, 480)) << "left edge";
+        EXPECT_TRUE(whiteAround(img, 620, 480)) << "right edge";
+        EXPECT_FALSE(whiteAround(img, 400, 466)) << "nothing above the bar";
+        int first = -1, last = -1;
+        for (int x = 0; x < img.w; ++x)
+            if (near(img.at(x, 480), 0xa0, 24)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        ASSERT_GE(first, 0) << "no grey fill";
+        EXPECT_NEAR(first, 20, 3);
+        const int fillEnd = 20 + 600 * (it->second + 1) / 30;
+        EXPECT_NEAR(last, fillEnd, 22) << "step " << it->second;
+        EXPECT_FALSE(near(img.at(fillEnd + 40, 480), 0xa0, 24)) << "fill beyond the step";
+        ++checked;
+    }
+    EXPECT_GT(checked, 0) << "no screenshot fell into the boot: " << steps.dump();
+}
+
+}  // namespace
