@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         chart.BuildTimingData(mic, false);
         if (!chart.Build(nullptr)) continue;
         const float end = chart.m_endTime * 1000.0f;
-        for (float t = -100.0f; t <= end + 100.0f; t += (end + 200.0f) / 16.0f) {
+        // Seventeen times across the chart, whatever its end time (also negative or huge).
+        for (int i = 0; i <= 16; ++i) {
+            const float t = -100.0f + (end + 200.0f) * static_cast<float>(i) / 16.0f;
             chart.GetWayPosition(t);
             chart.GetCameraData(t, true);
             for (const VeskObject3DData& o : chart.m_objects) {
