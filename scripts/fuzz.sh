@@ -45,10 +45,11 @@ run_one() {
   local t=$1
   local dir="$out/$t"
   mkdir -p "$dir/corpus" "$dir/found"
-  # Reproducible: a fixed seed; the targets' own stdout is dropped.
+  # Reproducible: a fixed seed; the targets' own stdout is dropped; an input that runs a
+  # minute is a finding (timeout-*), not a stall of the whole run.
   (cd "$dir" && TMPDIR="$scratch" ASAN_OPTIONS=detect_leaks=1 \
      "$root/build/fuzz/fuzz/${t}_fuzz" "${limit[@]}" -seed=1 -print_final_stats=1 \
-       -close_fd_mask=1 -malloc_limit_mb=512 -artifact_prefix="$dir/found/" \
+       -close_fd_mask=1 -malloc_limit_mb=512 -timeout=60 -artifact_prefix="$dir/found/" \
        "$dir/corpus" "$root/fuzz/seeds/$t" > "$dir/log.txt" 2>&1) || true
 }
 
