@@ -19,10 +19,10 @@
 namespace {
 
 std::vector<uint8_t> bigBank() {
-    std::vector<vesk::content::EffectSpec> specs;
+    std::vector<vesk::content::EffectDesc> descs;
     for (int i = 0; i < 22; ++i)
-        for (const vesk::content::EffectSpec& e : vesk::content::sampleEffects()) specs.push_back(e);
-    return vesk::content::buildEffectBank(specs);
+        for (const vesk::content::EffectDesc& e : vesk::content::sampleEffects()) descs.push_back(e);
+    return vesk::content::buildEffectBank(descs);
 }
 
 void BM_CheckBank(benchmark::State& state) {

@@ -18,9 +18,9 @@ struct Files {
     std::vector<unsigned char> chart;
     std::vector<unsigned char> ext;
     Files() {
-        const vesk::content::ChartSpec spec = vesk::content::sampleChart(kMarks);
-        chart = vesk::content::buildChart(spec);
-        ext = vesk::content::buildChartExt(vesk::content::sampleChartExt(spec));
+        const vesk::content::ChartDesc desc = vesk::content::sampleChart(kMarks);
+        chart = vesk::content::buildChart(desc);
+        ext = vesk::content::buildChartExt(vesk::content::sampleChartExt(desc));
     }
 };
 

@@ -41,9 +41,9 @@ struct Scene {
         font.Create(19, 0);
         g.SetFont(&font);
         g.SetSystemFont(&font);
-        std::vector<vesk::content::UvListSpec> spec(1);
-        for (int i = 0; i < 16; ++i) spec[0].rects.push_back({(i % 4) * 16, (i / 4) * 16, 16, 16});
-        std::vector<uint8_t> bank = vesk::content::buildUvBank(spec);
+        std::vector<vesk::content::UvListDesc> desc(1);
+        for (int i = 0; i < 16; ++i) desc[0].rects.push_back({(i % 4) * 16, (i / 4) * 16, 16, 16});
+        std::vector<uint8_t> bank = vesk::content::buildUvBank(desc);
         sprites.Load(bank.data(), static_cast<int>(bank.size()), 10);
         texture.CreateTexture(64, 64);
         sprites.SetTexture(&texture);

@@ -25,10 +25,10 @@ struct Scene {
     QelModelData model;
     QelModelScene motion;
     Scene() {
-        ModelMeshSpec m;
+        ModelMeshDesc m;
         const float length = 0.1f;  // of one bone
         const float step = length * kBones / kPairs;
-        ModelLayerSpec strip;
+        ModelLayerDesc strip;
         for (int i = 0; i < kPairs; ++i) {
             m.points.push_back({i * step, -0.02f, 0.0f});
             m.points.push_back({i * step, 0.02f, 0.0f});
@@ -37,7 +37,7 @@ struct Scene {
         m.layers.push_back(strip);
         m.bones.resize(kBones);
         for (int b = 0; b < kBones; ++b) {
-            ModelBoneSpec& bone = m.bones[static_cast<size_t>(b)];
+            ModelBoneDesc& bone = m.bones[static_cast<size_t>(b)];
             bone.parent = b - 1;
             if (b + 1 < kBones) bone.children = {b + 1};
             bone.position = {b == 0 ? 0.0f : length, 0.0f, 0.0f};
@@ -55,11 +55,11 @@ struct Scene {
         const std::vector<uint8_t> mb = buildModel({m});
         model.LoadModelData(mb.data(), static_cast<int>(mb.size()));
 
-        MotionSpec s;
+        MotionDesc s;
         s.frameRate = 30;
         s.lastFrame = 60;
         for (int b = 0; b < kBones; ++b) {
-            MotionItemSpec item{"bone", b, restEnvelopes()};
+            MotionItemDesc item{"bone", b, restEnvelopes()};
             item.envelopes[0].keys[0].value = b == 0 ? 0.0f : length;
             item.envelopes[5].keys = {{0, 0.0f, 0.0f, {}}, {0, 1.0f, 0.3f, {}}, {0, 2.0f, 0.0f, {}}};
             s.items.push_back(item);

@@ -12,10 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
     static QelModelScene* motion = [] {
-        vesk::content::MotionSpec spec = vesk::content::armWaveMotion();
-        spec.items.push_back({"third", 2, vesk::content::restEnvelopes()});
-        spec.items.back().envelopes[3].keys.push_back({3, 1.0f, 1.0f, {}});
-        const std::vector<uint8_t> bytes = vesk::content::buildMotion(spec);
+        vesk::content::MotionDesc desc = vesk::content::armWaveMotion();
+        desc.items.push_back({"third", 2, vesk::content::restEnvelopes()});
+        desc.items.back().envelopes[3].keys.push_back({3, 1.0f, 1.0f, {}});
+        const std::vector<uint8_t> bytes = vesk::content::buildMotion(desc);
         auto* m = new QelModelScene();
         m->LoadSceneData(bytes.data(), static_cast<int>(bytes.size()));
         return m;

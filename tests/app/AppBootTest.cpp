@@ -45,7 +45,7 @@ class Boot : public ::testing::Test {
             m_fixture.write(f.name, f.bytes);
         m_fixture.write("img0.bin", png(8, 8));
         m_fixture.write("img1.bin", png(4, 4));
-        std::vector<vesk::content::UvListSpec> lists(22);
+        std::vector<vesk::content::UvListDesc> lists(22);
         for (auto& l : lists) l.rects.push_back({5, 3, 7, 1});  // the bank holds u16 values
         m_fixture.write("uvdata.dat", vesk::content::buildUvBank(lists));
         m_fixture.write("efcdata.dat", std::string("EFC0"));

@@ -101,7 +101,7 @@ class AppFixture {
         files_test::writeFile(m_resource + "/setting.cfg", "[application]\nversionFile = version.ini\n");
         files_test::writeFile(m_resource + "/version.ini", "[version]\nveskFile = 1\n");
         files_test::pointSlots(m_dir, m_resource, m_save, m_dir.path() + "/cache");
-        std::vector<vesk::content::UvListSpec> lists(22);
+        std::vector<vesk::content::UvListDesc> lists(22);
         for (auto& l : lists) l.rects.push_back({2, 4, 6, 8});
         write("uvdata.dat", vesk::content::buildUvBank(lists));
     }

@@ -57,9 +57,9 @@ class MessageWindowDraw : public ::testing::Test {
         m_g.LoadIdentiry();
         m_g.SetBlendMode(1);
 
-        std::vector<vesk::content::UvListSpec> spec(1);
-        spec[0].rects = {{0, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 32, 32}};
-        const std::vector<uint8_t> bank = vesk::content::buildUvBank(spec);
+        std::vector<vesk::content::UvListDesc> desc(1);
+        desc[0].rects = {{0, 0, 8, 8}, {0, 0, 8, 8}, {0, 0, 32, 32}};
+        const std::vector<uint8_t> bank = vesk::content::buildUvBank(desc);
         ASSERT_TRUE(m_icons.Load(bank.data(), static_cast<int>(bank.size()), 10));
         ASSERT_TRUE(m_iconTexture.CreateTexture(64, 64));
         m_icons.SetTexture(&m_iconTexture);

@@ -14,15 +14,15 @@
 
 namespace {
 
-using vesk::content::EffectKeySpec;
-using vesk::content::EffectLayerSpec;
-using vesk::content::EffectSpec;
-using vesk::content::EffectTrackSpec;
+using vesk::content::EffectKeyDesc;
+using vesk::content::EffectLayerDesc;
+using vesk::content::EffectDesc;
+using vesk::content::EffectTrackDesc;
 
-EffectSpec oneLayer(int type, int frames, EffectTrackSpec track0, int dataIndex = 0) {
-    EffectSpec e;
+EffectDesc oneLayer(int type, int frames, EffectTrackDesc track0, int dataIndex = 0) {
+    EffectDesc e;
     e.frames = frames;
-    EffectLayerSpec l;
+    EffectLayerDesc l;
     l.type = type;
     l.dataIndex = dataIndex;
     l.tracks[0] = std::move(track0);
@@ -30,8 +30,8 @@ EffectSpec oneLayer(int type, int frames, EffectTrackSpec track0, int dataIndex 
     return e;
 }
 
-EffectTrackSpec track(std::vector<EffectKeySpec> keys, int loopStart = 0, int loopEnd = 0) {
-    EffectTrackSpec t;
+EffectTrackDesc track(std::vector<EffectKeyDesc> keys, int loopStart = 0, int loopEnd = 0) {
+    EffectTrackDesc t;
     t.keys = std::move(keys);
     t.loopStart = loopStart;
     t.loopEnd = loopEnd;
@@ -220,11 +220,11 @@ TEST(EffectBankCheck, RefusesABankWhoseTableDoesNotFitAndCutsTruncatedEffects) {
     EXPECT_EQ(bank.GetStatus(-1), QelEffectBank::kAbsent);
 }
 
-EffectSpec nesting(std::vector<int> children) {
-    EffectSpec e;
+EffectDesc nesting(std::vector<int> children) {
+    EffectDesc e;
     e.frames = 10;
     for (int c : children) {
-        EffectLayerSpec l;
+        EffectLayerDesc l;
         l.type = QelEffectBank::kNested;
         l.dataIndex = c;
         e.layers.push_back(l);
@@ -254,14 +254,14 @@ TEST(EffectBankCheck, RefusesNestingThatLoopsGoesTooDeepOrDrawsTooMuch) {
          {false, true, true, true, true, true, true, true, true, true}},
     };
     for (const NestingCase& c : cases) {
-        std::vector<EffectSpec> specs;
-        for (const std::vector<int>& ch : c.children) specs.push_back(nesting(ch));
-        if (std::string(c.name) == "a missing or absent effect") specs[2].present = false;
-        const std::vector<uint8_t> b = vesk::content::buildEffectBank(specs);
+        std::vector<EffectDesc> descs;
+        for (const std::vector<int>& ch : c.children) descs.push_back(nesting(ch));
+        if (std::string(c.name) == "a missing or absent effect") descs[2].present = false;
+        const std::vector<uint8_t> b = vesk::content::buildEffectBank(descs);
         QelEffectBank bank;
         ASSERT_TRUE(bank.Set(b.data(), static_cast<int>(b.size())));
         for (size_t i = 0; i < c.valid.size(); ++i) {
-            if (!specs[i].present) continue;
+            if (!descs[i].present) continue;
             EXPECT_EQ(bank.GetRecord(static_cast<int>(i)) != nullptr, c.valid[i]) << c.name << " " << i;
         }
     }
@@ -269,10 +269,10 @@ TEST(EffectBankCheck, RefusesNestingThatLoopsGoesTooDeepOrDrawsTooMuch) {
 
 // A chain as long as the table allows is checked without recursion.
 TEST(EffectBankCheck, ChecksALongChainWithoutRecursion) {
-    std::vector<EffectSpec> specs;
-    for (int i = 0; i < 20000; ++i) specs.push_back(nesting({i + 1}));
-    specs.push_back(nesting({}));
-    const std::vector<uint8_t> b = vesk::content::buildEffectBank(specs);
+    std::vector<EffectDesc> descs;
+    for (int i = 0; i < 20000; ++i) descs.push_back(nesting({i + 1}));
+    descs.push_back(nesting({}));
+    const std::vector<uint8_t> b = vesk::content::buildEffectBank(descs);
     QelEffectBank bank;
     ASSERT_TRUE(bank.Set(b.data(), static_cast<int>(b.size())));
     EXPECT_NE(bank.GetRecord(20000 - 8), nullptr);
@@ -280,24 +280,24 @@ TEST(EffectBankCheck, ChecksALongChainWithoutRecursion) {
 }
 
 TEST(EffectBankCheck, TheSampleBankIsWholeAndKeepsWhatWasWritten) {
-    const std::vector<EffectSpec> specs = vesk::content::sampleEffects();
-    const std::vector<uint8_t> b = vesk::content::buildEffectBank(specs);
+    const std::vector<EffectDesc> descs = vesk::content::sampleEffects();
+    const std::vector<uint8_t> b = vesk::content::buildEffectBank(descs);
     QelEffectBank bank;
     ASSERT_TRUE(bank.Set(b.data(), static_cast<int>(b.size())));
-    ASSERT_EQ(bank.GetEffectCount(), static_cast<int>(specs.size()));
+    ASSERT_EQ(bank.GetEffectCount(), static_cast<int>(descs.size()));
     std::vector<bool> types(QelEffectBank::kLayerTypes, false);
-    for (size_t i = 0; i < specs.size(); ++i) {
+    for (size_t i = 0; i < descs.size(); ++i) {
         const uint8_t* r = bank.GetRecord(static_cast<int>(i));
-        ASSERT_EQ(r != nullptr, specs[i].present) << i;
+        ASSERT_EQ(r != nullptr, descs[i].present) << i;
         if (r == nullptr) continue;
-        EXPECT_EQ(QelEffectBank::FrameCount(r), specs[i].frames);
-        ASSERT_EQ(QelEffectBank::LayerCount(r), static_cast<int>(specs[i].layers.size()));
-        for (size_t l = 0; l < specs[i].layers.size(); ++l) {
+        EXPECT_EQ(QelEffectBank::FrameCount(r), descs[i].frames);
+        ASSERT_EQ(QelEffectBank::LayerCount(r), static_cast<int>(descs[i].layers.size()));
+        for (size_t l = 0; l < descs[i].layers.size(); ++l) {
             const uint8_t* layer = QelEffectBank::Layer(r, static_cast<int>(l));
             types[static_cast<size_t>(QelEffectBank::LayerType(layer))] = true;
             for (int t = 0; t < QelEffectBank::kTracks; ++t)
                 EXPECT_EQ(QelEffectBank::KeyCount(QelEffectBank::Track(layer, t)),
-                          static_cast<int>(specs[i].layers[l].tracks[static_cast<size_t>(t)].keys.size()));
+                          static_cast<int>(descs[i].layers[l].tracks[static_cast<size_t>(t)].keys.size()));
         }
     }
     for (int t = 0; t < QelEffectBank::kLayerTypes; ++t) EXPECT_TRUE(types[static_cast<size_t>(t)]) << t;

@@ -22,14 +22,14 @@ std::string str(const std::vector<uint8_t>& v) {
 
 // Effects 0 and 1 nest each other.
 std::string loopingBank() {
-    std::vector<vesk::content::EffectSpec> specs(2);
+    std::vector<vesk::content::EffectDesc> descs(2);
     for (int i = 0; i < 2; ++i) {
-        specs[static_cast<size_t>(i)].frames = 10;
-        specs[static_cast<size_t>(i)].layers.resize(1);
-        specs[static_cast<size_t>(i)].layers[0].type = 5;
-        specs[static_cast<size_t>(i)].layers[0].dataIndex = 1 - i;
+        descs[static_cast<size_t>(i)].frames = 10;
+        descs[static_cast<size_t>(i)].layers.resize(1);
+        descs[static_cast<size_t>(i)].layers[0].type = 5;
+        descs[static_cast<size_t>(i)].layers[0].dataIndex = 1 - i;
     }
-    return str(vesk::content::buildEffectBank(specs));
+    return str(vesk::content::buildEffectBank(descs));
 }
 
 TEST(EffectContent, DumpReadsWhatTheWriterWroteAndRefusesDamagedBanks) {

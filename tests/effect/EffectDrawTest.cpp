@@ -19,37 +19,37 @@
 
 namespace {
 
-using vesk::content::EffectKeySpec;
-using vesk::content::EffectLayerSpec;
-using vesk::content::EffectSpec;
-using vesk::content::EffectTrackSpec;
+using vesk::content::EffectKeyDesc;
+using vesk::content::EffectLayerDesc;
+using vesk::content::EffectDesc;
+using vesk::content::EffectTrackDesc;
 
 constexpr uint32_t kBlack = 0x000000FFu;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-EffectTrackSpec key(std::vector<float> values) {
-    EffectTrackSpec t;
+EffectTrackDesc key(std::vector<float> values) {
+    EffectTrackDesc t;
     t.keys.push_back({0, 0, std::move(values)});
     return t;
 }
 
-EffectLayerSpec layer(int type, int attach = 0) {
-    EffectLayerSpec l;
+EffectLayerDesc layer(int type, int attach = 0) {
+    EffectLayerDesc l;
     l.type = type;
     l.attach = attach;
     return l;
 }
 
 // A filled rectangle of w x h at (x, y) relative to its parent.
-EffectLayerSpec filled(float w, float h, float x = 0, float y = 0, int attach = 0) {
-    EffectLayerSpec l = layer(QelEffectBank::kRect, attach);
+EffectLayerDesc filled(float w, float h, float x = 0, float y = 0, int attach = 0) {
+    EffectLayerDesc l = layer(QelEffectBank::kRect, attach);
     l.tracks[0] = key({1, w, h, 0});
     l.tracks[1] = key({x, y, 0});
     return l;
 }
 
-EffectSpec effect(std::vector<EffectLayerSpec> layers, int frames = 30) {
-    EffectSpec e;
+EffectDesc effect(std::vector<EffectLayerDesc> layers, int frames = 30) {
+    EffectDesc e;
     e.frames = frames;
     e.layers = std::move(layers);
     return e;
@@ -79,7 +79,7 @@ class EffectDraw : public ::testing::Test {
         glBindTexture(GL_TEXTURE_2D, 0);
         qelc::QelcDevice::initialize();
     }
-    void setBank(const std::vector<EffectSpec>& effects) {
+    void setBank(const std::vector<EffectDesc>& effects) {
         m_bank = vesk::content::buildEffectBank(effects);
         ASSERT_TRUE(m_manager.SetBuffer(0, m_bank.data(), static_cast<int>(m_bank.size())));
     }
@@ -128,7 +128,7 @@ TEST_F(EffectDraw, ARectangleIsPlacedScaledAndTurnedByItsInstance) {
 // Width 4 at frame 0 to 40 at frame 30: lit 8 and 15 units right of the
 // centre once the half width passes them; the loop flag wraps frame 45 to 15.
 TEST_F(EffectDraw, AnEffectIsDrawnAtItsFrameAndWrapsWithTheLoopFlag) {
-    EffectLayerSpec growing = layer(QelEffectBank::kRect);
+    EffectLayerDesc growing = layer(QelEffectBank::kRect);
     growing.tracks[0].keys = {{0, 1, {1, 4, 6, 0}}, {30, 1, {1, 40, 6, 0}}};
     setBank({effect({growing})});
     struct Row {
@@ -156,10 +156,10 @@ TEST_F(EffectDraw, AnEffectIsDrawnAtItsFrameAndWrapsWithTheLoopFlag) {
 }
 
 TEST_F(EffectDraw, AnAttachedLayerFollowsItsParentAndAMoverPushesItAlongTheDirection) {
-    EffectLayerSpec parent = layer(QelEffectBank::kGroup);
+    EffectLayerDesc parent = layer(QelEffectBank::kGroup);
     parent.tracks[1] = key({10, 0, 0});
     parent.tracks[3] = key({2, 2});
-    EffectLayerSpec mover = layer(QelEffectBank::kMover, 1);
+    EffectLayerDesc mover = layer(QelEffectBank::kMover, 1);
     mover.tracks[0] = key({12});
     setBank({effect({parent, filled(4, 4, 5, 0, 1)}), effect({parent, mover, filled(4, 4, 5, 0, 1)})});
     // Centre x = 10 + 10 + 2 x 5 = 30, 8 x 8.
@@ -217,7 +217,7 @@ TEST_F(EffectDraw, AnOuterMatrixAppliesAfterThePosition) {
 }
 
 TEST_F(EffectDraw, ACircleIsDrawnWithItsRadiusAndABoundedSegmentCount) {
-    EffectLayerSpec circle = layer(QelEffectBank::kCircle);
+    EffectLayerDesc circle = layer(QelEffectBank::kCircle);
     circle.tracks[0] = key({12.5f, 2e9f});
     setBank({effect({circle})});
     play(0, 32, 32);
@@ -233,15 +233,15 @@ class EffectSprites : public EffectDraw {
         EffectDraw::SetUp();
         if (IsSkipped()) return;
         ASSERT_TRUE(m_texture.CreateTexture(16, 16));
-        std::vector<vesk::content::UvListSpec> spec(1);
-        spec[0].rects = {{0, 0, 4, 2}, {2, 3, 10, 6}};
-        const std::vector<uint8_t> uv = vesk::content::buildUvBank(spec);
+        std::vector<vesk::content::UvListDesc> desc(1);
+        desc[0].rects = {{0, 0, 4, 2}, {2, 3, 10, 6}};
+        const std::vector<uint8_t> uv = vesk::content::buildUvBank(desc);
         ASSERT_TRUE(m_lists[0].Load(uv.data(), static_cast<int>(uv.size()), 10));
         m_lists[0].SetTexture(&m_texture);
         m_manager.SetUVList(0, m_lists, 0, 2);
     }
-    EffectLayerSpec sprite(std::vector<float> values, int list = 0) {
-        EffectLayerSpec l = layer(QelEffectBank::kSprite);
+    EffectLayerDesc sprite(std::vector<float> values, int list = 0) {
+        EffectLayerDesc l = layer(QelEffectBank::kSprite);
         l.dataIndex = list;
         l.tracks[0] = key(std::move(values));
         return l;
@@ -307,12 +307,12 @@ TEST_F(EffectSprites, ListsAndRectanglesOutsideTheirRangeDrawNothing) {
 }
 
 TEST_F(EffectDraw, ANestedEffectShowsItsChildAtTheMappedFrame) {
-    EffectLayerSpec growing = layer(QelEffectBank::kRect);
+    EffectLayerDesc growing = layer(QelEffectBank::kRect);
     growing.tracks[0].keys = {{0, 1, {1, 4, 4, 0}}, {10, 1, {1, 24, 4, 0}}};
-    EffectLayerSpec nested = layer(QelEffectBank::kNested);
+    EffectLayerDesc nested = layer(QelEffectBank::kNested);
     nested.dataIndex = 0;
     nested.tracks[0] = key({0, 2, 5});
-    EffectLayerSpec off = nested;
+    EffectLayerDesc off = nested;
     off.tracks[0] = key({1, 2, 5});
     setBank({effect({growing}), effect({nested}), effect({off})});
     EffectData* e = play(1, 32, 32);
@@ -329,7 +329,7 @@ TEST_F(EffectDraw, ANestedEffectShowsItsChildAtTheMappedFrame) {
 
 // The child inherits the flipped matrix and does not flip a second time.
 TEST_F(EffectDraw, ANestedEffectIsFlippedOnceWithItsParent) {
-    EffectLayerSpec nested = layer(QelEffectBank::kNested);
+    EffectLayerDesc nested = layer(QelEffectBank::kNested);
     nested.dataIndex = 0;
     nested.tracks[0] = key({0, 0, 0});
     setBank({effect({filled(6, 6, 0, -12)}), effect({nested})});

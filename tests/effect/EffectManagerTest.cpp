@@ -12,19 +12,19 @@
 
 namespace {
 
-using vesk::content::EffectSpec;
+using vesk::content::EffectDesc;
 
 // Effect 0: F = 30, effect 1: F = 0, effect 2: absent.
 class EffectPool : public ::testing::Test {
   protected:
     void SetUp() override {
-        EffectSpec a;
+        EffectDesc a;
         a.frames = 30;
         a.layers.resize(1);
-        EffectSpec zero;
+        EffectDesc zero;
         zero.frames = 0;
         zero.layers.resize(1);
-        EffectSpec none;
+        EffectDesc none;
         none.present = false;
         m_bank = vesk::content::buildEffectBank({a, zero, none});
         m_manager.Create(2, 256);

@@ -19,7 +19,7 @@ namespace {
 class MenuEffectTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        vesk::content::EffectSpec e;
+        vesk::content::EffectDesc e;
         e.frames = 30;
         e.layers.resize(1);
         e.layers[0].type = QelEffectBank::kRect;

@@ -20,8 +20,8 @@
 
 namespace {
 
-using vesk::content::ChartSpec;
-using vesk::content::MotionSpec;
+using vesk::content::ChartDesc;
+using vesk::content::MotionDesc;
 using vesk::content::PackWriter;
 
 std::vector<uint8_t> png(int w, int h) {
@@ -36,9 +36,9 @@ std::vector<uint8_t> png(int w, int h) {
 
 // The arm's motion with the root bone's x and z position keyed at 0, 1 and
 // 2 s (all 0): a spread moves its keys and nothing else.
-MotionSpec spreadableMotion() {
-    MotionSpec m = vesk::content::armWaveMotion();
-    const std::vector<vesk::content::MotionKeySpec> still = {
+MotionDesc spreadableMotion() {
+    MotionDesc m = vesk::content::armWaveMotion();
+    const std::vector<vesk::content::MotionKeyDesc> still = {
         {3, 0.0f, 0.0f, {}}, {3, 1.0f, 0.0f, {}}, {3, 2.0f, 0.0f, {}}};
     m.items[0].envelopes[0].keys = still;
     m.items[0].envelopes[2].keys = still;
@@ -82,11 +82,11 @@ class ChartAssets : public ::testing::Test {
         // pack; objects 0 and 1 share the arm and the wave with different
         // spreads; object 2's model index is out of range, object 3's model
         // is missing.
-        m_spec = game_test::minimalChart();
-        m_spec.textures = {"sky", "city", "sky"};
-        m_spec.models = {"arm", "cube", "gone"};
-        m_spec.scenes = {"wave"};
-        m_spec.objects = {object(0, 0), object(0, 0, vector3(2.0f, 0.0f, 4.0f)), object(7, 0), object(2, -1),
+        m_desc = game_test::minimalChart();
+        m_desc.textures = {"sky", "city", "sky"};
+        m_desc.models = {"arm", "cube", "gone"};
+        m_desc.scenes = {"wave"};
+        m_desc.objects = {object(0, 0), object(0, 0, vector3(2.0f, 0.0f, 4.0f)), object(7, 0), object(2, -1),
                           object(1, 9)};
     }
     void TearDown() override { m_cache.Release(); }
@@ -95,7 +95,7 @@ class ChartAssets : public ::testing::Test {
     QelFileManager m_skin;
     QelFileManager m_model;
     QelModelDataManager m_cache;
-    ChartSpec m_spec;
+    ChartDesc m_desc;
 };
 
 TEST_F(ChartAssets, BuildBindsWhatTheChartNamesAndReleaseFreesIt) {
@@ -103,7 +103,7 @@ TEST_F(ChartAssets, BuildBindsWhatTheChartNamesAndReleaseFreesIt) {
     VeskGameData chart;
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "first build" : "after release");
-        ASSERT_TRUE(game_test::loadChart(chart, m_spec));
+        ASSERT_TRUE(game_test::loadChart(chart, m_desc));
         ASSERT_EQ(chart.Build(&assets), 1);
 
         ASSERT_NE(assets.texture(0), nullptr);
@@ -146,7 +146,7 @@ TEST_F(ChartAssets, BuildBindsWhatTheChartNamesAndReleaseFreesIt) {
 TEST_F(ChartAssets, ObjectsSharingAMotionAreOffsetByTheirOwnSpread) {
     VeskChartAssetLoader assets(&m_skin, &m_model, m_cache, {2, 3, 1}, false);
     VeskGameData chart;
-    ASSERT_TRUE(game_test::loadChart(chart, m_spec));
+    ASSERT_TRUE(game_test::loadChart(chart, m_desc));
     ASSERT_EQ(chart.Build(&assets), 1);
     QelModelControl* plain = assets.objectControl(0);
     QelModelControl* spread = assets.objectControl(1);
@@ -194,7 +194,7 @@ TEST_F(ChartAssets, WithoutPacksTheFilesComeFromTheFileLoader) {
     files_test::writeFile(m_dir.file("arm.vkmo"), std::string(arm.begin(), arm.end()));
     VeskChartAssetLoader assets(nullptr, nullptr, m_cache, {2, 3, 1}, false);
     VeskGameData chart;
-    ASSERT_TRUE(game_test::loadChart(chart, m_spec));
+    ASSERT_TRUE(game_test::loadChart(chart, m_desc));
     ASSERT_EQ(chart.Build(&assets), 1);
     ASSERT_NE(assets.texture(0), nullptr);
     EXPECT_EQ(assets.texture(0)->GetImageWidth(), 3);

@@ -52,8 +52,8 @@ class Dump : public ::testing::Test {
 }  // namespace
 
 TEST_F(Dump, ShowsWhatTheReaderBuiltWithTheSecondHandFileBesideIt) {
-    const vesk::content::ChartSpec spec = vesk::content::sampleChart(12);
-    const std::string chart = write("song_h.dat", vesk::content::buildChart(spec));
+    const vesk::content::ChartDesc desc = vesk::content::sampleChart(12);
+    const std::string chart = write("song_h.dat", vesk::content::buildChart(desc));
     ASSERT_EQ(dump(chart, "chart"), 0) << err_;
     EXPECT_TRUE(has("\"endTime\":6")) << out_.substr(0, 300);
     EXPECT_TRUE(has("\"tempo\":[{\"time\":0,\"bpm\":120},{\"time\":2000,\"bpm\":150}]"));
@@ -65,7 +65,7 @@ TEST_F(Dump, ShowsWhatTheReaderBuiltWithTheSecondHandFileBesideIt) {
     EXPECT_TRUE(has("\"parent\":0"));
     EXPECT_TRUE(has("{\"time\":1000,\"loop\":true,\"blend\":true,\"value\":[0,1,0]}"));
 
-    write("song_h_ext.dat", vesk::content::buildChartExt(vesk::content::sampleChartExt(spec)));
+    write("song_h_ext.dat", vesk::content::buildChartExt(vesk::content::sampleChartExt(desc)));
     ASSERT_EQ(dump(chart, "chart"), 0) << err_;
     EXPECT_TRUE(has("\"time\":1250,\"kind\":16"));  // Flick + Flick
     EXPECT_TRUE(has("\"paired\":0"));
@@ -76,9 +76,9 @@ TEST_F(Dump, ShowsWhatTheReaderBuiltWithTheSecondHandFileBesideIt) {
 }
 
 TEST_F(Dump, RefusesAnUnreadableChartWithAReason) {
-    vesk::content::ChartSpec spec = vesk::content::sampleChart(4);
-    spec.tempo[0].bpm = 0;
-    ASSERT_NE(dump(write("bad.dat", vesk::content::buildChart(spec)), "chart"), 0);
+    vesk::content::ChartDesc desc = vesk::content::sampleChart(4);
+    desc.tempo[0].bpm = 0;
+    ASSERT_NE(dump(write("bad.dat", vesk::content::buildChart(desc)), "chart"), 0);
     EXPECT_NE(err_.find("BPM outside 1-60000"), std::string::npos) << err_;
     EXPECT_TRUE(out_.empty());
     std::vector<unsigned char> cut = vesk::content::buildChart(vesk::content::sampleChart(4));

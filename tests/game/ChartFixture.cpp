@@ -1,11 +1,11 @@
 #include "tests/game/ChartFixture.h"
 
-using vesk::content::ChartSpec;
+using vesk::content::ChartDesc;
 
 namespace game_test {
 
-ChartSpec minimalChart(int bpm) {
-    ChartSpec s;
+ChartDesc minimalChart(int bpm) {
+    ChartDesc s;
     s.scoreReferenceTime = 10.0f;
     s.endTime = 12.0f;
     s.fogEndTime = 11.0f;
@@ -39,17 +39,17 @@ VeskTimingData entry(int time, int type, float value) {
     return d;
 }
 
-bool loadChart(VeskGameData& chart, const ChartSpec& spec, bool mic) {
-    const std::vector<unsigned char> bytes = vesk::content::buildChart(spec);
+bool loadChart(VeskGameData& chart, const ChartDesc& desc, bool mic) {
+    const std::vector<unsigned char> bytes = vesk::content::buildChart(desc);
     const int size = static_cast<int>(bytes.size());
     chart.Release();
     chart.Initialize();
     return chart.LoadGameData(bytes.data(), size, mic) == 1 && chart.LoadBGData(bytes.data(), size) == 1;
 }
 
-bool loadAndBuild(VeskGameData& chart, const ChartSpec& spec, int stageId) {
+bool loadAndBuild(VeskGameData& chart, const ChartDesc& desc, int stageId) {
     chart.m_stageId = stageId;
-    if (!loadChart(chart, spec)) return false;
+    if (!loadChart(chart, desc)) return false;
     chart.BuildTimingData(false, false);
     return true;
 }

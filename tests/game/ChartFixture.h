@@ -9,7 +9,7 @@ namespace game_test {
 
 // One tempo entry (bpm), two way points 0 -> (0, 0, 10) over 0-10000 ms, one
 // camera key, empty timing lists and no marks.
-vesk::content::ChartSpec minimalChart(int bpm = 120);
+vesk::content::ChartDesc minimalChart(int bpm = 120);
 
 // A mark of the given raw kind at time ms.
 VeskMarkData rawMark(int time, int kind, int arrange = 0);
@@ -17,10 +17,10 @@ VeskMarkData rawMark(int time, int kind, int arrange = 0);
 // Timing entry {time, type, value}.
 VeskTimingData entry(int time, int type, float value);
 
-// Writes spec, loads sections 0-9 (mic as given); true when every step loads.
-bool loadChart(VeskGameData& chart, const vesk::content::ChartSpec& spec, bool mic = false);
+// Writes desc, loads sections 0-9 (mic as given); true when every step loads.
+bool loadChart(VeskGameData& chart, const vesk::content::ChartDesc& desc, bool mic = false);
 
-// Loads spec and builds the timing windows.
-bool loadAndBuild(VeskGameData& chart, const vesk::content::ChartSpec& spec, int stageId = 0);
+// Loads desc and builds the timing windows.
+bool loadAndBuild(VeskGameData& chart, const vesk::content::ChartDesc& desc, int stageId = 0);
 
 }  // namespace game_test

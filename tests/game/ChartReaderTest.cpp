@@ -16,9 +16,9 @@ using game_test::minimalChart;
 using game_test::rawMark;
 using vesk::content::buildChart;
 using vesk::content::buildChartExt;
-using vesk::content::ChartExtSpec;
+using vesk::content::ChartExtDesc;
 using vesk::content::ChartLayout;
-using vesk::content::ChartSpec;
+using vesk::content::ChartDesc;
 
 namespace {
 
@@ -274,7 +274,7 @@ std::vector<unsigned char> handMadeExt(int markTime, int kind) {
     return o.b;
 }
 
-std::vector<unsigned char> bytesOf(const ChartSpec& s, ChartLayout* layout = nullptr) {
+std::vector<unsigned char> bytesOf(const ChartDesc& s, ChartLayout* layout = nullptr) {
     return buildChart(s, layout);
 }
 
@@ -369,9 +369,9 @@ TEST(ChartReader, ReadsEveryFieldOfAHandMadeChart) {
 }
 
 TEST(ChartReader, ReadsTheBackgroundSectionsAndTheExtensionTable) {
-    const ChartSpec spec = vesk::content::sampleChart(40);
+    const ChartDesc desc = vesk::content::sampleChart(40);
     VeskGameData chart;
-    ASSERT_TRUE(loadChart(chart, spec)) << chart.refusalReason();
+    ASSERT_TRUE(loadChart(chart, desc)) << chart.refusalReason();
     ASSERT_EQ(chart.m_bgEffects.size(), 1u);
     EXPECT_EQ(chart.m_bgEffects[0].effectId, 7);
     EXPECT_EQ(chart.m_bgEffects[0].colour.ToRGBA(), color4f(1.0f, 0.5f, 0.0f, 1.0f).ToRGBA());
@@ -401,8 +401,8 @@ TEST(ChartReader, ReadsTheBackgroundSectionsAndTheExtensionTable) {
     EXPECT_EQ(o.parent, &chart.m_objects[0]);
     EXPECT_EQ(chart.m_objects[0].parent, nullptr);
     for (size_t i = 0; i < chart.m_styleKeys.size(); ++i) {
-        EXPECT_EQ(chart.m_styleKeys[i].routeColour, spec.styleKeys[i].routeColour);
-        EXPECT_EQ(chart.m_styleKeys[i].routeColourBlend, spec.styleKeys[i].routeColourBlend);
+        EXPECT_EQ(chart.m_styleKeys[i].routeColour, desc.styleKeys[i].routeColour);
+        EXPECT_EQ(chart.m_styleKeys[i].routeColourBlend, desc.styleKeys[i].routeColourBlend);
         EXPECT_TRUE(chart.m_styleKeys[i].fog);
         EXPECT_EQ(chart.m_styleKeys[i].fogColour, 0x203040FFu);
     }
@@ -550,13 +550,13 @@ TEST(ChartReader, AnExtensionBlockOfTheWrongCountIsSkippedAndTheOthersApply) {
         int count;
     };
     for (const Row row : {Row{0, 99}, Row{1, 0}, Row{2, 1}, Row{3, 0}}) {
-        ChartSpec spec = vesk::content::sampleChart(8);
-        spec.parents = {1, 0};
-        spec.extCounts[row.block] = row.count;
+        ChartDesc desc = vesk::content::sampleChart(8);
+        desc.parents = {1, 0};
+        desc.extCounts[row.block] = row.count;
         VeskGameData chart;
-        ASSERT_TRUE(loadChart(chart, spec)) << "block " << row.block;
+        ASSERT_TRUE(loadChart(chart, desc)) << "block " << row.block;
         const VeskStyleKeyData& style = chart.m_styleKeys[1];
-        EXPECT_EQ(style.routeColour, row.block == 0 ? 0xFFFFFFFFu : spec.styleKeys[1].routeColour);
+        EXPECT_EQ(style.routeColour, row.block == 0 ? 0xFFFFFFFFu : desc.styleKeys[1].routeColour);
         EXPECT_EQ(chart.m_colorKeys[1].extension, row.block != 1);
         EXPECT_EQ(chart.m_objects[0].parent, row.block == 2 ? nullptr : &chart.m_objects[1]);
         EXPECT_EQ(style.fog, row.block != 3);
@@ -565,10 +565,10 @@ TEST(ChartReader, AnExtensionBlockOfTheWrongCountIsSkippedAndTheOthersApply) {
 
 TEST(ChartReader, AParentIndexOutsideTheObjectsLeavesNoParent) {
     for (int parent : {-1, 2, 300, -32768}) {
-        ChartSpec spec = vesk::content::sampleChart(4);
-        spec.parents = {parent, 0};
+        ChartDesc desc = vesk::content::sampleChart(4);
+        desc.parents = {parent, 0};
         VeskGameData chart;
-        ASSERT_TRUE(loadChart(chart, spec));
+        ASSERT_TRUE(loadChart(chart, desc));
         EXPECT_EQ(chart.m_objects[0].parent, nullptr) << parent;
         EXPECT_EQ(chart.m_objects[1].parent, &chart.m_objects[0]);
     }
@@ -590,14 +590,14 @@ class ChartKindRemapping : public ::testing::TestWithParam<RemapRow> {};
 
 TEST_P(ChartKindRemapping, GivesTheKindAnimationColourAndDirection) {
     const RemapRow& r = GetParam();
-    ChartSpec spec = minimalChart();
+    ChartDesc desc = minimalChart();
     VeskMarkData m = rawMark(1000, r.rawKind, r.arrange);
     m.animIndex = 5;
     m.colour = 0x12345678u;
     m.directionLength = r.directionLength;
-    spec.marks = {m};
+    desc.marks = {m};
     VeskGameData chart;
-    ASSERT_TRUE(loadChart(chart, spec, r.mic));
+    ASSERT_TRUE(loadChart(chart, desc, r.mic));
     const VeskMarkData& got = chart.m_main.marks[0];
     EXPECT_EQ(got.kind, r.kind);
     EXPECT_EQ(got.arrange, r.outArrange);
@@ -645,12 +645,12 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ChartReader, PairsSecondHandMarksOfEqualTime) {
-    ChartSpec spec = minimalChart();
-    spec.marks = {rawMark(1000, 2), rawMark(2000, 2), rawMark(3000, 1),
+    ChartDesc desc = minimalChart();
+    desc.marks = {rawMark(1000, 2), rawMark(2000, 2), rawMark(3000, 1),
                   rawMark(3000, 1), rawMark(3000, 1), rawMark(4000, 2)};
     VeskGameData chart;
-    ASSERT_TRUE(loadChart(chart, spec));
-    ChartExtSpec ext;
+    ASSERT_TRUE(loadChart(chart, desc));
+    ChartExtDesc ext;
     ext.marks = {rawMark(1000, 2), rawMark(2000, 1), rawMark(3000, 1), rawMark(3500, 2), rawMark(4000, 1)};
     const std::vector<unsigned char> b = buildChartExt(ext);
     ASSERT_EQ(chart.LoadExtData(b.data(), static_cast<int>(b.size())), 1);
@@ -677,10 +677,10 @@ TEST(ChartReader, PairsSecondHandMarksOfEqualTime) {
 }
 
 TEST(ChartReader, SecondHandMarksKeepTheirKindsWithoutTheMicrophoneRules) {
-    ChartSpec spec = minimalChart();
+    ChartDesc desc = minimalChart();
     VeskGameData chart;
-    ASSERT_TRUE(loadChart(chart, spec, true));
-    ChartExtSpec ext;
+    ASSERT_TRUE(loadChart(chart, desc, true));
+    ChartExtDesc ext;
     ext.lists[1] = {game_test::entry(0, 1, 80.0f)};
     ext.marks = {rawMark(500, 15), rawMark(600, 13)};
     const std::vector<unsigned char> b = buildChartExt(ext);
@@ -701,12 +701,12 @@ TEST(ChartReader, SubTickCountsAreHeldWithinWhatPlayCanStore) {
     };
     for (const Row r : {Row{6, -5, true, 0}, Row{6, 65535, true, 65535}, Row{6, 65536, false, 0},
                         Row{1, 70000, true, 70000}}) {
-        ChartSpec spec = minimalChart();
+        ChartDesc desc = minimalChart();
         VeskMarkData m = rawMark(100, r.kind);
         m.subTickCount = r.subTicks;
-        spec.marks = {m};
+        desc.marks = {m};
         VeskGameData chart;
-        ASSERT_EQ(loadChart(chart, spec), r.loads) << r.subTicks;
+        ASSERT_EQ(loadChart(chart, desc), r.loads) << r.subTicks;
         if (r.loads) {
             EXPECT_EQ(chart.m_main.marks[0].subTickCount, r.stored);
         }
@@ -715,16 +715,16 @@ TEST(ChartReader, SubTickCountsAreHeldWithinWhatPlayCanStore) {
 
 struct RefusalRow {
     const char* name;
-    void (*spoil)(ChartSpec&);
+    void (*spoil)(ChartDesc&);
 };
 
 class ChartRefusal : public ::testing::TestWithParam<RefusalRow> {};
 
 TEST_P(ChartRefusal, IsNotLoadable) {
-    ChartSpec spec = vesk::content::sampleChart(6);
-    GetParam().spoil(spec);
+    ChartDesc desc = vesk::content::sampleChart(6);
+    GetParam().spoil(desc);
     VeskGameData chart;
-    EXPECT_FALSE(loadChart(chart, spec));
+    EXPECT_FALSE(loadChart(chart, desc));
     EXPECT_NE(chart.refusalReason(), nullptr);
     EXPECT_EQ(chart.markCount(), 0);  // nothing half-loaded is left
     EXPECT_TRUE(chart.m_tempo.empty());
@@ -735,30 +735,30 @@ const float kInf = std::numeric_limits<float>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ChartRefusal,
-    ::testing::Values(RefusalRow{"NoTempo", [](ChartSpec& s) { s.tempo.clear(); }},
-                      RefusalRow{"BpmZero", [](ChartSpec& s) { s.tempo[1].bpm = 0; }},
-                      RefusalRow{"BpmNegative", [](ChartSpec& s) { s.tempo[0].bpm = -120; }},
-                      RefusalRow{"BpmAbsurd", [](ChartSpec& s) { s.tempo[0].bpm = 60001; }},
-                      RefusalRow{"NoWayPoint", [](ChartSpec& s) { s.wayPoints.clear(); }},
-                      RefusalRow{"NoCameraKey", [](ChartSpec& s) { s.cameraKeys.clear(); }},
-                      RefusalRow{"EndTimeNaN", [](ChartSpec& s) { s.endTime = kNaN; }},
-                      RefusalRow{"ReferenceTimeInfinite", [](ChartSpec& s) { s.scoreReferenceTime = kInf; }},
-                      RefusalRow{"FogEndNaN", [](ChartSpec& s) { s.fogEndTime = kNaN; }},
-                      RefusalRow{"AppearLeadNaN", [](ChartSpec& s) { s.marks[2].appearLead = kNaN; }},
-                      RefusalRow{"LongLengthInfinite", [](ChartSpec& s) { s.marks[2].longLength = kInf; }},
+    ::testing::Values(RefusalRow{"NoTempo", [](ChartDesc& s) { s.tempo.clear(); }},
+                      RefusalRow{"BpmZero", [](ChartDesc& s) { s.tempo[1].bpm = 0; }},
+                      RefusalRow{"BpmNegative", [](ChartDesc& s) { s.tempo[0].bpm = -120; }},
+                      RefusalRow{"BpmAbsurd", [](ChartDesc& s) { s.tempo[0].bpm = 60001; }},
+                      RefusalRow{"NoWayPoint", [](ChartDesc& s) { s.wayPoints.clear(); }},
+                      RefusalRow{"NoCameraKey", [](ChartDesc& s) { s.cameraKeys.clear(); }},
+                      RefusalRow{"EndTimeNaN", [](ChartDesc& s) { s.endTime = kNaN; }},
+                      RefusalRow{"ReferenceTimeInfinite", [](ChartDesc& s) { s.scoreReferenceTime = kInf; }},
+                      RefusalRow{"FogEndNaN", [](ChartDesc& s) { s.fogEndTime = kNaN; }},
+                      RefusalRow{"AppearLeadNaN", [](ChartDesc& s) { s.marks[2].appearLead = kNaN; }},
+                      RefusalRow{"LongLengthInfinite", [](ChartDesc& s) { s.marks[2].longLength = kInf; }},
                       RefusalRow{"SubTickIntervalNaN",
-                                 [](ChartSpec& s) { s.marks[5].subTickInterval = kNaN; }}),
+                                 [](ChartDesc& s) { s.marks[5].subTickInterval = kNaN; }}),
     [](const ::testing::TestParamInfo<RefusalRow>& info) { return std::string(info.param.name); });
 
 // Large or negative header times are the chart's own business: they load as given and become
 // milliseconds through the saturating conversion where they are used.
 TEST(ChartReader, KeepsLargeAndNegativeHeaderTimes) {
-    ChartSpec spec = vesk::content::sampleChart(6);
-    spec.endTime = 7200.0f;
-    spec.scoreReferenceTime = -7.9e15f;
-    spec.fogEndTime = 1.0e10f;
+    ChartDesc desc = vesk::content::sampleChart(6);
+    desc.endTime = 7200.0f;
+    desc.scoreReferenceTime = -7.9e15f;
+    desc.fogEndTime = 1.0e10f;
     VeskGameData chart;
-    ASSERT_TRUE(loadChart(chart, spec)) << chart.refusalReason();
+    ASSERT_TRUE(loadChart(chart, desc)) << chart.refusalReason();
     EXPECT_EQ(chart.m_endTime, 7200.0f);
     EXPECT_EQ(chart.m_scoreReferenceTime, -7.9e15f);
     EXPECT_EQ(chart.m_fogEndTime, 1.0e10f);
@@ -810,9 +810,9 @@ TEST(ChartReader, RefusesTablesAndCountsThatRunPastTheEnd) {
 // changes of their bytes, load or are refused without reading outside the
 // buffer (the sanitizer build checks the reads).
 TEST(ChartReader, EveryTruncationAndMutationLoadsOrIsRefused) {
-    const ChartSpec spec = vesk::content::sampleChart(20);
-    const std::vector<unsigned char> good = bytesOf(spec);
-    const std::vector<unsigned char> ext = buildChartExt(vesk::content::sampleChartExt(spec));
+    const ChartDesc desc = vesk::content::sampleChart(20);
+    const std::vector<unsigned char> good = bytesOf(desc);
+    const std::vector<unsigned char> ext = buildChartExt(vesk::content::sampleChartExt(desc));
     int loaded = 0;
     for (size_t n = 0; n <= good.size(); ++n) {
         // An exact-size copy so that any read past n is outside the allocation.

@@ -12,7 +12,7 @@
 using game_test::entry;
 using game_test::minimalChart;
 using game_test::rawMark;
-using vesk::content::ChartSpec;
+using vesk::content::ChartDesc;
 
 namespace {
 
@@ -36,8 +36,8 @@ class Events : public VeskJudgeEvents {
 };
 
 // Windows of 100 ms each side (120 BPM: a beat is 500 ms).
-ChartSpec windowsChart(const std::vector<VeskMarkData>& marks) {
-    ChartSpec s = minimalChart();
+ChartDesc windowsChart(const std::vector<VeskMarkData>& marks) {
+    ChartDesc s = minimalChart();
     s.lists[1] = {entry(0, 1, 100.0f)};
     s.lists[2] = {entry(0, 1, 100.0f)};
     s.marks = marks;
@@ -65,8 +65,8 @@ VeskMarkData merryGoRound(int time, int subTicks) {
 
 class Judge : public ::testing::Test {
   protected:
-    void build(const ChartSpec& spec, const VeskJudgeSetup& setup = VeskJudgeSetup()) {
-        ASSERT_TRUE(game_test::loadAndBuild(chart_, spec));
+    void build(const ChartDesc& desc, const VeskJudgeSetup& setup = VeskJudgeSetup()) {
+        ASSERT_TRUE(game_test::loadAndBuild(chart_, desc));
         judge_.Setup(&chart_, setup, &events_);
     }
     MarkInfo* info(int i) { return &judge_.infos()[i]; }
@@ -109,7 +109,7 @@ TEST_F(Judge, ShotRankByTheDistanceToTheMark) {
                         {100, 200, 901, 4},
                         {100, 200, 1050, 3}};
     for (const Row& r : rows) {
-        ChartSpec s = windowsChart({rawMark(1000, 1)});
+        ChartDesc s = windowsChart({rawMark(1000, 1)});
         s.lists[1] = {entry(0, 1, static_cast<float>(r.early))};
         VeskJudgeSetup setup;
         setup.p4 = r.p4;

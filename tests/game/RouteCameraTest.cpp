@@ -11,7 +11,7 @@
 using game_test::loadAndBuild;
 using game_test::minimalChart;
 using game_test::rawMark;
-using vesk::content::ChartSpec;
+using vesk::content::ChartDesc;
 
 namespace {
 
@@ -33,8 +33,8 @@ vector3 add(vector3 a, const vector3& b) {
 }
 
 // A route 0 -> (0, 0, 10) -> (10, 0, 10) over 0, 1000 and 2000 ms.
-ChartSpec bentRoute() {
-    ChartSpec s = minimalChart();
+ChartDesc bentRoute() {
+    ChartDesc s = minimalChart();
     s.wayPoints = {point(0, 0, 0, 0), point(1000, 0, 0, 10), point(2000, 10, 0, 10)};
     return s;
 }
@@ -93,7 +93,7 @@ TEST(RouteTrack, WayPositionAtBetweenBeforeAndAfterPoints) {
 }
 
 TEST(RouteTrack, SplitPointsEveryStepWithTheCarryAcrossSegments) {
-    ChartSpec s = minimalChart();
+    ChartDesc s = minimalChart();
     s.wayPoints = {point(0, 0, 0, 0), point(1100, 0, 0, 1.1f)};
     VeskGameData chart;
     ASSERT_TRUE(game_test::loadChart(chart, s));
@@ -166,7 +166,7 @@ TEST(CameraTrack, EveryModeAimsFromTheRouteOrTheFixedPoints) {
         {9, add(add(routeNow, off), along), add(routeNow, off)},  // unknown: as mode 0
     };
     for (const Row& r : rows) {
-        ChartSpec s = bentRoute();
+        ChartDesc s = bentRoute();
         s.cameraKeys = {cameraKey(0, 4), cameraKey(500, 4), cameraKey(1000, r.mode), cameraKey(1500, r.mode)};
         VeskGameData chart;
         ASSERT_TRUE(game_test::loadChart(chart, s));
@@ -179,7 +179,7 @@ TEST(CameraTrack, EveryModeAimsFromTheRouteOrTheFixedPoints) {
 }
 
 TEST(CameraTrack, ModeTwoOnTheFirstTwoKeysIsModeZero) {
-    ChartSpec s = bentRoute();
+    ChartDesc s = bentRoute();
     s.cameraKeys = {cameraKey(0, 2), cameraKey(500, 2)};
     VeskGameData chart;
     ASSERT_TRUE(game_test::loadChart(chart, s));
@@ -189,7 +189,7 @@ TEST(CameraTrack, ModeTwoOnTheFirstTwoKeysIsModeZero) {
 }
 
 TEST(CameraTrack, BlendsWholeCamerasOrTheirParameters) {
-    ChartSpec s = minimalChart();
+    ChartDesc s = minimalChart();
     VeskCameraKeyData a = cameraKey(0, 4, 1);
     a.fixedEye = vector3(0, 0, 0);
     a.fixedTarget = vector3(0, 0, 10);
@@ -221,7 +221,7 @@ TEST(CameraTrack, BlendsWholeCamerasOrTheirParameters) {
     EXPECT_NEAR(c.up.y, std::sqrt(0.5f), 1e-4f);
 
     // Parameter blend: the distance goes 2 -> 6, heading 0 -> 90, mode 0 on the route.
-    ChartSpec p = minimalChart();
+    ChartDesc p = minimalChart();
     VeskCameraKeyData k0 = cameraKey(0, 0, 2);
     VeskCameraKeyData k1 = cameraKey(1000, 4, 0);
     k1.distance = 6.0f;
@@ -262,7 +262,7 @@ TEST(ObjectTrack, KeyIndexLoopRunsAndBlendFraction) {
 }
 
 TEST(RouteTrack, ARouteChangeKeepsTheDurationAndTurnsTheAxes) {
-    ChartSpec s = minimalChart(120);
+    ChartDesc s = minimalChart(120);
     s.routeSpeed = 2.0f;
     s.wayPoints = {point(0, 0, 0, 0), point(4000, 0, 0, 1), point(8000, 0, 0, 2)};
     VeskGameData chart;
@@ -287,7 +287,7 @@ TEST(RouteTrack, ARouteChangeKeepsTheDurationAndTurnsTheAxes) {
 }
 
 TEST(ChartBuild, SplitArraysOfLongMarks) {
-    ChartSpec s = minimalChart(60);  // 1000 ms a beat on a route of 1 unit a second
+    ChartDesc s = minimalChart(60);  // 1000 ms a beat on a route of 1 unit a second
     VeskMarkData hold = rawMark(1000, 3);
     hold.longLength = 1.1f;
     VeskMarkData scratch = rawMark(3000, 4);
@@ -337,7 +337,7 @@ TEST(ChartBuild, SplitArraysOfLongMarks) {
 }
 
 TEST(ChartBuild, BindsTexturesModelsAndObjectsThroughTheAssets) {
-    ChartSpec s = vesk::content::sampleChart(8);
+    ChartDesc s = vesk::content::sampleChart(8);
     s.models = {"tower", "gone"};
     s.objects[1].modelIndex = 1;
     s.objects[1].sceneIndex = 5;
@@ -362,7 +362,7 @@ TEST(ChartBuild, BindsTexturesModelsAndObjectsThroughTheAssets) {
 }
 
 TEST(ChartBuild, RefusesALongMarkThatWouldNeedTooManyRoutePoints) {
-    ChartSpec s = minimalChart(60);
+    ChartDesc s = minimalChart(60);
     s.wayPoints[1].position = vector3(0.0f, 0.0f, 1.0e6f);  // 100 units a ms
     VeskMarkData hold = rawMark(0, 3);
     hold.longLength = 1.0f;

@@ -12,7 +12,7 @@ using game_test::entry;
 using game_test::loadAndBuild;
 using game_test::minimalChart;
 using game_test::rawMark;
-using vesk::content::ChartSpec;
+using vesk::content::ChartDesc;
 
 namespace {
 
@@ -34,7 +34,7 @@ struct Window {
 
 struct Row {
     const char* name;
-    std::function<void(ChartSpec&)> setup;
+    std::function<void(ChartDesc&)> setup;
     int stageId;
     std::vector<Window> expect;
 };
@@ -61,7 +61,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         a.late = 1000.0f;
         a.candidate = 775.0f;
         rows.push_back({"type-3 gap of a single mark",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.lists[1] = {entry(0, 3, 0.0f)};
                             s.marks = {rawMark(1000, 1)};
                         },
@@ -74,7 +74,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         Window b = w(1);
         b.late = 2300.0f;  // the last mark: two beats
         rows.push_back({"type-3 gap to the next mark",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.lists[2] = {entry(0, 3, 0.0f)};
                             s.marks = {rawMark(1000, 1), rawMark(1300, 1)};
                         },
@@ -89,7 +89,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         b.early = 1850.0f;
         b.late = 2150.0f;
         rows.push_back({"flicks get 0.2 beat more on each side",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.lists[1] = {entry(0, 0, 0.1f)};
                             s.lists[2] = {entry(0, 0, 0.1f)};
                             s.marks = {rawMark(1000, 2), rawMark(2000, 16)};
@@ -102,7 +102,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         a.beat = stage == 23 ? 500.0f : 1000.0f;
         a.early = stage == 23 ? 1750.0f : 1500.0f;
         rows.push_back({stage == 23 ? "stage 23 keeps the first tempo" : "other stages follow the tempo",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.tempo = {{0, 120}, {1500, 60}};
                             s.lists[1] = {entry(0, 0, 0.5f)};
                             s.marks = {rawMark(1000, 1), rawMark(2000, 1)};
@@ -116,7 +116,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         Window b = w(2);
         b.beat = 250.0f;
         rows.push_back({"a tempo change mid-chart",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.tempo = {{0, 120}, {2000, 240}};
                             s.marks = {rawMark(1000, 1), rawMark(1999, 1), rawMark(2000, 1)};
                         },
@@ -129,7 +129,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         Window b = w(2);
         b.early = 1970.0f;
         rows.push_back({"one list step per mark",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.lists[1] = {entry(0, 1, 100.0f), entry(1200, 1, 50.0f), entry(1400, 1, 30.0f)};
                             s.marks = {rawMark(1000, 1), rawMark(1500, 1), rawMark(2000, 1)};
                         },
@@ -144,7 +144,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         b.candidate = 2900.0f;  // a Hold starts at its early bound
         rows.push_back(
             {"candidate start clamped to the previous mark",
-             [](ChartSpec& s) {
+             [](ChartDesc& s) {
                  s.lists[1] = {entry(0, 1, 100.0f)};
                  s.lists[2] = {entry(0, 1, 50.0f)};
                  s.marks = {rawMark(1000, 1), rawMark(1200, 1), rawMark(2000, 1), rawMark(3000, 3)};
@@ -157,7 +157,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         a.early = 1000.0f;
         a.candidate = 1000.0f;  // its early bound, the smaller of the two
         rows.push_back({"a Hold starting inside the previous late side",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.lists[1] = {entry(0, 1, 100.0f)};
                             s.lists[2] = {entry(0, 1, 50.0f)};
                             VeskMarkData hold = rawMark(1100, 3);
@@ -174,7 +174,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         Window b = w(1);
         b.appear = 1000.0f;
         rows.push_back({"appear time held at 0",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             VeskMarkData m = rawMark(0, 1);
                             m.appearLead = 4.0f;
                             VeskMarkData n = rawMark(3000, 1);
@@ -194,7 +194,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         a.extendedExtraEnd = 2250.0f;
         a.disappear = 4000.0f;
         rows.push_back({"a Hold ends after its length",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.lists[1] = {entry(0, 1, 100.0f)};
                             s.lists[2] = {entry(0, 1, 100.0f)};
                             s.lists[3] = {entry(0, 0, 0.5f)};
@@ -213,7 +213,7 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         a.extendedExtraEnd = 1700.0f;
         a.disappear = 3600.0f;
         rows.push_back({"a MerryGoRound adds its sub-tick span",
-                        [](ChartSpec& s) {
+                        [](ChartDesc& s) {
                             s.lists[2] = {entry(0, 1, 100.0f)};
                             s.lists[3] = {entry(0, 1, 200.0f)};
                             VeskMarkData m = rawMark(1000, 6);
@@ -230,15 +230,15 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
         a.late = 1000.0f;
         a.extraEnd = 1000.0f;
         rows.push_back(
-            {"empty lists give no width", [](ChartSpec& s) { s.marks = {rawMark(1000, 1)}; }, 0, {a}});
+            {"empty lists give no width", [](ChartDesc& s) { s.marks = {rawMark(1000, 1)}; }, 0, {a}});
     }
 
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ChartSpec spec = minimalChart();
-        row.setup(spec);
+        ChartDesc desc = minimalChart();
+        row.setup(desc);
         VeskGameData chart;
-        ASSERT_TRUE(loadAndBuild(chart, spec, row.stageId));
+        ASSERT_TRUE(loadAndBuild(chart, desc, row.stageId));
         for (const Window& e : row.expect) {
             const VeskMarkData& m = chart.m_main.marks[e.mark];
             check("beat", e.beat, m.beat);
@@ -255,16 +255,16 @@ TEST(TimingWindows, BoundsFollowTheListsTempoAndKinds) {
 }
 
 TEST(TimingWindows, FramesPositionsAndDirectionsOfAMark) {
-    ChartSpec spec = minimalChart();
-    spec.lists[1] = {entry(0, 1, 100.0f)};
+    ChartDesc desc = minimalChart();
+    desc.lists[1] = {entry(0, 1, 100.0f)};
     VeskMarkData hold = rawMark(1000, 3);
     hold.longLength = 2.0f;
     hold.heading = 90.0f;
     hold.directionLength = 2.0f;
     hold.appearLead = 1.0f;
-    spec.marks = {hold};
+    desc.marks = {hold};
     VeskGameData chart;
-    ASSERT_TRUE(loadAndBuild(chart, spec));
+    ASSERT_TRUE(loadAndBuild(chart, desc));
     const VeskMarkData& m = chart.m_main.marks[0];
     EXPECT_EQ(m.timeF, 1000.0f);
     EXPECT_EQ(m.timeFrame, 60);
@@ -279,12 +279,12 @@ TEST(TimingWindows, FramesPositionsAndDirectionsOfAMark) {
 }
 
 TEST(TimingWindows, TheSecondHandSetGetsItsOwnWindows) {
-    ChartSpec spec = minimalChart();
-    spec.lists[1] = {entry(0, 1, 100.0f)};
-    spec.marks = {rawMark(1000, 2)};
+    ChartDesc desc = minimalChart();
+    desc.lists[1] = {entry(0, 1, 100.0f)};
+    desc.marks = {rawMark(1000, 2)};
     VeskGameData chart;
-    ASSERT_TRUE(game_test::loadChart(chart, spec));
-    vesk::content::ChartExtSpec ext;
+    ASSERT_TRUE(game_test::loadChart(chart, desc));
+    vesk::content::ChartExtDesc ext;
     ext.lists[1] = {entry(0, 1, 40.0f)};
     ext.marks = {rawMark(1000, 1), rawMark(1500, 1)};
     const std::vector<unsigned char> b = vesk::content::buildChartExt(ext);

@@ -42,10 +42,10 @@ void makeQuadrants(QelTexture& t) {
 // A UV font sheet on a 64 x 64 texture: kind 0's digits are 8 x 8 cells in a
 // row from (0, 0), each texel row of the texture filled white.
 void makeDigitFont(UVList& list, QelTexture& texture) {
-    std::vector<vesk::content::UvListSpec> spec(1);
-    for (int i = 0; i < 70; ++i) spec[0].rects.push_back({0, 0, 8, 8});
-    spec[0].rects[1] = {0, 0, 80, 8};  // strip: ten cells across
-    std::vector<uint8_t> bank = vesk::content::buildUvBank(spec);
+    std::vector<vesk::content::UvListDesc> desc(1);
+    for (int i = 0; i < 70; ++i) desc[0].rects.push_back({0, 0, 8, 8});
+    desc[0].rects[1] = {0, 0, 80, 8};  // strip: ten cells across
+    std::vector<uint8_t> bank = vesk::content::buildUvBank(desc);
     ASSERT_TRUE(list.Load(bank.data(), static_cast<int>(bank.size()), 10));
     ASSERT_TRUE(texture.CreateTexture(64, 64));
     qelc::QelcGLTBuffer& b = texture.GetTexture()->getBuffer();
@@ -185,9 +185,9 @@ TEST_F(FacadeDraw, UVFontTextAdvancesOverSpacesAndWrapsLines) {
 
     // A list without a texture, or a rectangle outside the list, draws nothing.
     UVList bare;
-    std::vector<vesk::content::UvListSpec> spec(1);
-    spec[0].rects = {{0, 0, 8, 8}};
-    std::vector<uint8_t> bank = vesk::content::buildUvBank(spec);
+    std::vector<vesk::content::UvListDesc> desc(1);
+    desc[0].rects = {{0, 0, 8, 8}};
+    std::vector<uint8_t> bank = vesk::content::buildUvBank(desc);
     ASSERT_TRUE(bare.Load(bank.data(), static_cast<int>(bank.size()), 10));
     clear();
     m_g.DrawUVData(bare, 0, 10, 10, 0, 255);

@@ -20,13 +20,13 @@ namespace {
 
 using namespace vesk::content;
 
-void loadModel(QelModelData& model, const std::vector<ModelMeshSpec>& meshes) {
+void loadModel(QelModelData& model, const std::vector<ModelMeshDesc>& meshes) {
     const std::vector<uint8_t> b = buildModel(meshes);
     ASSERT_TRUE(model.LoadModelData(b.data(), static_cast<int>(b.size())));
 }
 
-void loadMotion(QelModelScene& motion, const MotionSpec& spec) {
-    const std::vector<uint8_t> b = buildMotion(spec);
+void loadMotion(QelModelScene& motion, const MotionDesc& desc) {
+    const std::vector<uint8_t> b = buildMotion(desc);
     ASSERT_TRUE(motion.LoadSceneData(b.data(), static_cast<int>(b.size())));
 }
 
@@ -57,12 +57,12 @@ TEST(ModelControl, SetTimeLoopsOverTheMotionsFramesInMilliseconds) {
     QelModelData model;
     loadModel(model, {armMesh()});
     for (const Row& r : rows) {
-        MotionSpec spec = armWaveMotion();
-        spec.frameRate = r.rate;
-        spec.firstFrame = r.first;
-        spec.lastFrame = r.last;
+        MotionDesc desc = armWaveMotion();
+        desc.frameRate = r.rate;
+        desc.firstFrame = r.first;
+        desc.lastFrame = r.last;
         QelModelScene motion;
-        loadMotion(motion, spec);
+        loadMotion(motion, desc);
         QelModelControl control;
         control.SetModelData(model);
         control.SetSceneData(motion);
@@ -79,19 +79,19 @@ TEST(ModelControl, SetTimeLoopsOverTheMotionsFramesInMilliseconds) {
 // Two root bones over three points: bone 0 moves by (2, 0, 0), bone 1 by
 // (0, 3, 0).
 TEST(ModelControl, SkinningAddsWeightedBoneMovesToTheRestPoints) {
-    ModelMeshSpec mesh;
+    ModelMeshDesc mesh;
     mesh.points = {{0, 0, 0}, {5, 5, 5}, {1, 1, 1}};
     mesh.bones.resize(2);
     mesh.bones[0].weights = {{0, 0.5f}, {2, 1.0f}};
     mesh.bones[1].weights = {{2, 1.0f}, {1, 0.0f}};
     QelModelData model;
     loadModel(model, {mesh});
-    MotionSpec spec;
-    spec.items = {{"a", 0, restEnvelopes()}, {"b", 1, restEnvelopes()}, {"none", 7, restEnvelopes()}};
-    spec.items[0].envelopes[0].keys[0].value = 2.0f;
-    spec.items[1].envelopes[1].keys[0].value = 3.0f;
+    MotionDesc desc;
+    desc.items = {{"a", 0, restEnvelopes()}, {"b", 1, restEnvelopes()}, {"none", 7, restEnvelopes()}};
+    desc.items[0].envelopes[0].keys[0].value = 2.0f;
+    desc.items[1].envelopes[1].keys[0].value = 3.0f;
     QelModelScene motion;
-    loadMotion(motion, spec);
+    loadMotion(motion, desc);
     QelModelControl control;
     control.SetModelData(model);
     control.SetSceneData(motion);
@@ -126,7 +126,7 @@ TEST(ModelControl, AChildBoneTurnsAboutItsParentsEndFromTheMotionOrTheExtraRotat
 }
 
 TEST(ModelControl, ChildListsThatLoopOrRepeatAreWalkedOnce) {
-    ModelMeshSpec arm = armMesh();
+    ModelMeshDesc arm = armMesh();
     arm.bones[0].children = {1, 1, 0};
     arm.bones[1].children = {0, 1};
     QelModelData model;
@@ -141,20 +141,20 @@ TEST(ModelControl, ChildListsThatLoopOrRepeatAreWalkedOnce) {
 }
 
 TEST(ModelControl, BuildsTrianglesFromTrianglesAndQuadsAndLinesInOrder) {
-    ModelMeshSpec m;
+    ModelMeshDesc m;
     m.textures = {"t"};
     for (int i = 0; i < 6; ++i) m.points.push_back({static_cast<float>(i), 0, 0});
-    ModelLayerSpec polys;
+    ModelLayerDesc polys;
     polys.texture = 0;
     polys.polygons = {{{0, 0.0f, 0.5f}, {1, 1.0f, 0.5f}, {2, 2.0f, 0.5f}, {3, 3.0f, 0.5f}},
                       {{0}, {1}, {2}, {3}, {4}},
                       {{5, 9.0f, 9.0f}, {4}, {3}}};
-    ModelLayerSpec lines;
+    ModelLayerDesc lines;
     lines.kind = 1;
     lines.polygons = {{{5}, {0}}, {{1}, {2}, {3}}};
-    ModelLayerSpec capped = polys;
+    ModelLayerDesc capped = polys;
     capped.vertexCount = 4;
-    ModelLayerSpec other = polys;
+    ModelLayerDesc other = polys;
     other.kind = 2;
     m.layers = {polys, lines, capped, other};
     QelModelData model;
@@ -179,7 +179,7 @@ TEST(ModelControl, BuildsTrianglesFromTrianglesAndQuadsAndLinesInOrder) {
     EXPECT_EQ(w.layers[3].built, 0) << "other kinds are not built";
 
     // Untextured meshes get no texture coordinates even for a layer naming one.
-    ModelMeshSpec bare = m;
+    ModelMeshDesc bare = m;
     bare.textures.clear();
     QelModelData bareModel;
     loadModel(bareModel, {bare});
@@ -209,7 +209,7 @@ TEST(ModelControl, LineArraysBoundingBoxAndExtent) {
     EXPECT_EQ(arm.lines[22], 0.1f) << "line 3 ends at point 5";
 
     QelModelData empty;
-    loadModel(empty, {ModelMeshSpec()});
+    loadModel(empty, {ModelMeshDesc()});
     QelModelControl none;
     none.SetModelData(empty);
     none.SetFrameBoundingBox();

@@ -15,7 +15,7 @@ namespace {
 
 using model_test::Bytes;
 using vesk::content::buildModel;
-using vesk::content::ModelMeshSpec;
+using vesk::content::ModelMeshDesc;
 
 bool load(QelModelData& model, const std::vector<uint8_t>& bytes) {
     return model.LoadModelData(bytes.data(), static_cast<int>(bytes.size()));
@@ -78,7 +78,7 @@ TEST(ModelReader, ReadsTheLayoutBigEndian) {
 }
 
 TEST(ModelReader, BonesChainTheirRestMatricesAndApplyThePitchAsStored) {
-    ModelMeshSpec arm = vesk::content::armMesh();
+    ModelMeshDesc arm = vesk::content::armMesh();
     arm.bones[0].rotation = {0.3f, 0.0f, 0.2f};
     arm.bones[0].scale = {2.0f, 1.0f, 1.0f};
     arm.bones[1].rotation = {0.0f, 1.5707964f, 0.0f};
@@ -105,7 +105,7 @@ TEST(ModelReader, BonesChainTheirRestMatricesAndApplyThePitchAsStored) {
 }
 
 TEST(ModelReader, KeepsWhatTheWriterWrites) {
-    ModelMeshSpec five;
+    ModelMeshDesc five;
     five.points.assign(5, {0, 0, 0});
     five.layers.push_back({0, -1, -1, {{{0}, {1}, {2}, {3}, {4}}}});
     QelModelData model;
@@ -139,23 +139,23 @@ TEST(ModelReader, RefusesEveryFileCutShort) {
 TEST(ModelReader, RefusesCountsAndIndexesOutsideTheFileOrItsTables) {
     struct Row {
         const char* name;
-        std::function<void(ModelMeshSpec&)> damage;
+        std::function<void(ModelMeshDesc&)> damage;
     };
     const Row rows[] = {
-        {"polygon point past the points", [](ModelMeshSpec& m) { m.layers[0].polygons[0][1].point = 6; }},
-        {"negative polygon point", [](ModelMeshSpec& m) { m.layers[0].polygons[1][0].point = -1; }},
-        {"line end past the points", [](ModelMeshSpec& m) { m.lines[3][1] = 6; }},
-        {"weight point past the points", [](ModelMeshSpec& m) { m.bones[1].weights[2].first = 99; }},
-        {"negative weight point", [](ModelMeshSpec& m) { m.bones[0].weights[0].first = -3; }},
-        {"parent past the bones", [](ModelMeshSpec& m) { m.bones[1].parent = 2; }},
-        {"child past the bones", [](ModelMeshSpec& m) { m.bones[0].children = {2}; }},
-        {"negative child", [](ModelMeshSpec& m) { m.bones[0].children = {-1}; }},
-        {"bone its own parent", [](ModelMeshSpec& m) { m.bones[1].parent = 1; }},
-        {"parents in a cycle", [](ModelMeshSpec& m) { m.bones[0].parent = 1; }},
-        {"negative vertex count", [](ModelMeshSpec& m) { m.layers[0].vertexCount = -2; }},
+        {"polygon point past the points", [](ModelMeshDesc& m) { m.layers[0].polygons[0][1].point = 6; }},
+        {"negative polygon point", [](ModelMeshDesc& m) { m.layers[0].polygons[1][0].point = -1; }},
+        {"line end past the points", [](ModelMeshDesc& m) { m.lines[3][1] = 6; }},
+        {"weight point past the points", [](ModelMeshDesc& m) { m.bones[1].weights[2].first = 99; }},
+        {"negative weight point", [](ModelMeshDesc& m) { m.bones[0].weights[0].first = -3; }},
+        {"parent past the bones", [](ModelMeshDesc& m) { m.bones[1].parent = 2; }},
+        {"child past the bones", [](ModelMeshDesc& m) { m.bones[0].children = {2}; }},
+        {"negative child", [](ModelMeshDesc& m) { m.bones[0].children = {-1}; }},
+        {"bone its own parent", [](ModelMeshDesc& m) { m.bones[1].parent = 1; }},
+        {"parents in a cycle", [](ModelMeshDesc& m) { m.bones[0].parent = 1; }},
+        {"negative vertex count", [](ModelMeshDesc& m) { m.layers[0].vertexCount = -2; }},
     };
     for (const Row& r : rows) {
-        ModelMeshSpec arm = vesk::content::armMesh();
+        ModelMeshDesc arm = vesk::content::armMesh();
         r.damage(arm);
         QelModelData model;
         EXPECT_FALSE(load(model, buildModel({vesk::content::cubeMesh(), arm}))) << r.name;
@@ -182,7 +182,7 @@ TEST(ModelReader, TextureIndexesOutsideTheTexturesReadAsUntextured) {
         int want;
     } rows[] = {{0, 0, -1}, {1, 1, -1}, {2, 1, 1}, {2, -7, -1}, {1, 0x7FFFFFFF, -1}};
     for (const Row& r : rows) {
-        ModelMeshSpec arm = vesk::content::armMesh();
+        ModelMeshDesc arm = vesk::content::armMesh();
         arm.textures.assign(static_cast<size_t>(r.textures), "t");
         arm.layers[0].texture = r.index;
         QelModelData model;
@@ -192,7 +192,7 @@ TEST(ModelReader, TextureIndexesOutsideTheTexturesReadAsUntextured) {
 }
 
 TEST(ModelReader, AVertexCountAboveWhatThePolygonsYieldIsHeldToIt) {
-    ModelMeshSpec arm = vesk::content::armMesh();
+    ModelMeshDesc arm = vesk::content::armMesh();
     arm.layers[0].vertexCount = 0x7FFFFFF0;
     arm.layers.push_back({1, -1, 3, {{{0}, {1}, {2}, {3}}}});
     QelModelData model;

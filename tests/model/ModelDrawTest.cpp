@@ -41,17 +41,17 @@ struct Graphics {
     }
 };
 
-ModelMeshSpec quad(float x0, float y0, float x1, float y1, int texture = -1) {
-    ModelMeshSpec m;
+ModelMeshDesc quad(float x0, float y0, float x1, float y1, int texture = -1) {
+    ModelMeshDesc m;
     m.points = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
-    ModelLayerSpec l;
+    ModelLayerDesc l;
     l.texture = texture;
     l.polygons = {{{0, 0, 0}, {1, 1, 0}, {2, 1, 1}, {3, 0, 1}}};
     m.layers.push_back(l);
     return m;
 }
 
-void load(QelModelData& model, const std::vector<ModelMeshSpec>& meshes) {
+void load(QelModelData& model, const std::vector<ModelMeshDesc>& meshes) {
     const std::vector<uint8_t> b = buildModel(meshes);
     ASSERT_TRUE(model.LoadModelData(b.data(), static_cast<int>(b.size())));
 }
@@ -109,11 +109,11 @@ TEST_F(ModelDraw, TexturedLayersShowTheirTextureAndMissingTexturesDrawInTheColou
     QelFileManager pack;
     ASSERT_TRUE(pack.SetFileData("model.pak"));
 
-    ModelMeshSpec mesh = quad(-1, -1, 0, 1, 0);
+    ModelMeshDesc mesh = quad(-1, -1, 0, 1, 0);
     mesh.textures = {"skin", "missing"};
     mesh.layers.push_back(quad(0, -1, 1, 1, 1).layers[0]);
     mesh.points.insert(mesh.points.end(), {{0, -1, 0}, {1, -1, 0}, {1, 1, 0}, {0, 1, 0}});
-    for (ModelVertexSpec& v : mesh.layers[1].polygons[0]) v.point += 4;
+    for (ModelVertexDesc& v : mesh.layers[1].polygons[0]) v.point += 4;
     QelModelData model;
     load(model, {mesh});
     ASSERT_TRUE(model.LoadTextureData(&pack));
@@ -139,7 +139,7 @@ TEST_F(ModelDraw, TexturedLayersShowTheirTextureAndMissingTexturesDrawInTheColou
 
 // The arm (made thicker) seen from x -0.5 to 2.5 and y -1.5 to 1.5.
 TEST_F(ModelDraw, ASkinnedArmIsDrawnInThePoseOfTheMotionTime) {
-    ModelMeshSpec arm = armMesh();
+    ModelMeshDesc arm = armMesh();
     for (auto& p : arm.points) p[1] *= 3.0f;
     QelModelData model;
     load(model, {arm});
@@ -250,7 +250,7 @@ TEST_F(ModelDraw, TwoModelsInBufferModeShowTheirOwnGeometry) {
 }
 
 TEST_F(ModelDraw, TheWireFrameDrawsTheMeshLinesFromArraysOrBuffers) {
-    ModelMeshSpec m;
+    ModelMeshDesc m;
     m.points = {
         {-0.484375f, -1, 0}, {-0.484375f, 1, 0}, {0.5f, -1, 0}, {0.5f, 1, 0}};  // through pixel centres
     m.lines = {{0, 1}};

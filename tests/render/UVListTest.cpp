@@ -10,7 +10,7 @@
 
 namespace {
 
-using vesk::content::UvListSpec;
+using vesk::content::UvListDesc;
 
 bytearray viewOf(std::vector<uint8_t>& bytes) {
     bytearray b;
@@ -101,10 +101,10 @@ TEST(UVBank, DamagedBanksAndIndexesOutOfRangeGiveEmptyListsAndNoTexture) {
 // name: O = (100, 200, W = 16, H = 20), S 160 wide (n = 10), G = (300, 400,
 // 14, 18).
 void fontSheet(UVList& list, int count = 256) {
-    std::vector<UvListSpec> spec(1);
-    for (int i = 0; i < count; ++i) spec[0].rects.push_back({i, 1000 + i, 7, 9});
+    std::vector<UvListDesc> desc(1);
+    for (int i = 0; i < count; ++i) desc[0].rects.push_back({i, 1000 + i, 7, 9});
     auto set = [&](int i, std::array<int, 4> r) {
-        if (i < count) spec[0].rects[static_cast<size_t>(i)] = r;
+        if (i < count) desc[0].rects[static_cast<size_t>(i)] = r;
     };
     for (int kind = 0; kind < 7; ++kind) {
         static const int kO[7] = {0, 7, 10, 13, 16, 19, 21};
@@ -114,7 +114,7 @@ void fontSheet(UVList& list, int count = 256) {
         set(58 + kind, {300, 400, 14, 18});
     }
     set(2, {2, 1002, 7, 9});  // also kind 0's exclamation mark
-    std::vector<uint8_t> bank = vesk::content::buildUvBank(spec);
+    std::vector<uint8_t> bank = vesk::content::buildUvBank(desc);
     EXPECT_TRUE(list.Load(bank.data(), static_cast<int>(bank.size()), 10));
 }
 
@@ -186,11 +186,11 @@ TEST(UVFont, ARectangleBeyondTheListOrABadGridGivesFalse) {
 
     // Cells of width 0, or wider than the strip: digits and capitals give the
     // default and false instead of dividing by zero.
-    std::vector<UvListSpec> spec(1);
-    for (int i = 0; i < 70; ++i) spec[0].rects.push_back({0, 0, 0, 5});
-    spec[0].rects[1] = {0, 0, 10, 5};
-    spec[0].rects[58] = {50, 60, 7, 8};
-    std::vector<uint8_t> bank = vesk::content::buildUvBank(spec);
+    std::vector<UvListDesc> desc(1);
+    for (int i = 0; i < 70; ++i) desc[0].rects.push_back({0, 0, 0, 5});
+    desc[0].rects[1] = {0, 0, 10, 5};
+    desc[0].rects[58] = {50, 60, 7, 8};
+    std::vector<uint8_t> bank = vesk::content::buildUvBank(desc);
     UVList zero;
     ASSERT_TRUE(zero.Load(bank.data(), static_cast<int>(bank.size()), 10));
     EXPECT_FALSE(GetUniCharToUVData(zero, '3', 0, out, nullptr));

@@ -144,7 +144,7 @@ void object(Out& o, const VeskObject3DData& d) {
 
 }  // namespace
 
-std::vector<unsigned char> buildChart(const ChartSpec& s, ChartLayout* layout) {
+std::vector<unsigned char> buildChart(const ChartDesc& s, ChartLayout* layout) {
     Out o;
     ChartLayout where;
     for (int i = 0; i < 10; ++i) o.u32(0);
@@ -296,7 +296,7 @@ std::vector<unsigned char> buildChart(const ChartSpec& s, ChartLayout* layout) {
     return o.b;
 }
 
-std::vector<unsigned char> buildChartExt(const ChartExtSpec& s) {
+std::vector<unsigned char> buildChartExt(const ChartExtDesc& s) {
     Out o;
     for (int i = 0; i < 6; ++i) o.u8(0);
     for (const std::vector<VeskTimingData>& l : s.lists) timingList(o, l);
@@ -306,8 +306,8 @@ std::vector<unsigned char> buildChartExt(const ChartExtSpec& s) {
     return o.b;
 }
 
-ChartSpec sampleChart(int markCount) {
-    ChartSpec s;
+ChartDesc sampleChart(int markCount) {
+    ChartDesc s;
     const int spacing = 250;
     const int lastTime = 1000 + spacing * (markCount > 0 ? markCount : 1);
     s.endTime = static_cast<float>(lastTime + 2000) / 1000.0f;
@@ -453,8 +453,8 @@ ChartSpec sampleChart(int markCount) {
     return s;
 }
 
-ChartExtSpec sampleChartExt(const ChartSpec& chart) {
-    ChartExtSpec e;
+ChartExtDesc sampleChartExt(const ChartDesc& chart) {
+    ChartExtDesc e;
     e.lists[1] = {{0, 1, 100.0f}};
     e.lists[2] = {{0, 1, 100.0f}};
     e.lists[3] = {{0, 0, 0.5f}};

@@ -10,7 +10,7 @@
 namespace vesk {
 namespace content {
 
-struct ChartSpec {
+struct ChartDesc {
     float scoreReferenceTime = 0.0f;
     float endTime = 0.0f;
     float fogEndTime = 0.0f;
@@ -48,7 +48,7 @@ struct ChartSpec {
     std::vector<int> parents;  // per object, -1 none
 };
 
-struct ChartExtSpec {
+struct ChartExtDesc {
     std::vector<VeskTimingData> lists[4];
     std::vector<VeskMarkData> marks;
 };
@@ -60,15 +60,15 @@ struct ChartLayout {
     int marks = -1;  // first mark record
 };
 
-std::vector<unsigned char> buildChart(const ChartSpec& spec, ChartLayout* layout = nullptr);
-std::vector<unsigned char> buildChartExt(const ChartExtSpec& spec);
+std::vector<unsigned char> buildChart(const ChartDesc& desc, ChartLayout* layout = nullptr);
+std::vector<unsigned char> buildChartExt(const ChartExtDesc& desc);
 
 // A playable chart of markCount marks cycling through every raw kind (ad-lib
 // marks, long marks, MerryGoRounds, the remapped kinds), a tempo change, every
 // camera mode and interpolation, background tracks, two 3D objects and the
 // extension table; and a second-hand set pairing with some of its marks.
-ChartSpec sampleChart(int markCount);
-ChartExtSpec sampleChartExt(const ChartSpec& chart);
+ChartDesc sampleChart(int markCount);
+ChartExtDesc sampleChartExt(const ChartDesc& chart);
 
 }  // namespace content
 }  // namespace vesk

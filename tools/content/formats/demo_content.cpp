@@ -41,11 +41,11 @@ std::vector<DemoStage> demoStages() {
         s.chart[0] = "demo" + n + "_easy";
         s.chart[1] = "demo" + n + "_normal";
         s.chart[2] = "demo" + n + "_hard";
-        s.spec = sampleChart(markCounts[i]);
-        s.spec.text1 = "Demo stage " + n;
-        s.spec.text2 = "libvesk";
-        s.spec.music1 = s.pack + "_sub";
-        s.spec.music2 = s.pack + "_main";
+        s.desc = sampleChart(markCounts[i]);
+        s.desc.text1 = "Demo stage " + n;
+        s.desc.text2 = "libvesk";
+        s.desc.music1 = s.pack + "_sub";
+        s.desc.music2 = s.pack + "_main";
     }
     return stages;
 }
@@ -99,10 +99,10 @@ int blockY(int kind) {
 // below 192; the busy overlay is 74) and a skin's bank at every id below 64:
 // the sample effects of every layer kind in turn.
 Bytes effectBank(int count) {
-    std::vector<EffectSpec> sample;
-    for (const EffectSpec& e : sampleEffects())
+    std::vector<EffectDesc> sample;
+    for (const EffectDesc& e : sampleEffects())
         if (e.present) sample.push_back(e);
-    std::vector<EffectSpec> effects;
+    std::vector<EffectDesc> effects;
     for (int i = 0; i < count; ++i) effects.push_back(sample[static_cast<size_t>(i) % sample.size()]);
     const std::vector<uint8_t> bank = buildEffectBank(effects);
     return Bytes(bank.begin(), bank.end());
@@ -284,7 +284,7 @@ std::vector<MasterFile> demoMaster(const std::vector<DemoStage>& stages) {
     std::vector<MasterStage> records;
     for (size_t i = 0; i < stages.size(); ++i) {
         MasterStage s;
-        s.titleJa = s.titleEn = stages[i].spec.text1;
+        s.titleJa = s.titleEn = stages[i].desc.text1;
         s.artistJa = s.artistEn = "vesk-oggsynth";
         s.sortJa = s.sortEn = stages[i].pack;
         s.artwork = static_cast<int>(i);
@@ -416,7 +416,7 @@ bool DemoWriter::commonTextures(Bytes& img0, Bytes& img1, Bytes& uvdata) {
     RgbaCanvas sheet1(kSheet1, kSheet1);
     sheet1.fill(0, 0, kSheet1, 64, 0x203060FFu);
     ok = ok && m_font.drawCentred(sheet1, "libvesk demo", 0, 0, kSheet1, 64, 40, 0xFFFFFFFFu);
-    std::vector<UvListSpec> lists(22);
+    std::vector<UvListDesc> lists(22);
     lists[0].texture = 0;
     lists[0].rects = rects;
     for (int l = 1; l < 22; ++l) {
@@ -451,12 +451,12 @@ bool DemoWriter::stages(PackWriter& prestage) {
             m_error = "cannot write " + path;
             return false;
         }
-        const Bytes chart = buildChart(stage.spec);
-        const Bytes ext = buildChartExt(sampleChartExt(stage.spec));
+        const Bytes chart = buildChart(stage.desc);
+        const Bytes ext = buildChartExt(sampleChartExt(stage.desc));
         RgbaCanvas title(256, 64);
         title.fill(0, 0, 256, 64, 0x102040FFu);
         Bytes titlePng;
-        if (!m_font.drawCentred(title, stage.spec.text1, 0, 0, 256, 64, 28, 0xFFFFFFFFu) ||
+        if (!m_font.drawCentred(title, stage.desc.text1, 0, 0, 256, 64, 28, 0xFFFFFFFFu) ||
             !png(title, titlePng)) {
             if (m_error.empty()) m_error = "FreeType failed to render a title";
             return false;
@@ -477,17 +477,17 @@ bool DemoWriter::stages(PackWriter& prestage) {
             return false;
         }
         // The music: clicks on every beat of the tempo map over a tone, as long as the chart.
-        const std::vector<VeskTempoData>& tempo = stage.spec.tempo;
+        const std::vector<VeskTempoData>& tempo = stage.desc.tempo;
         std::string clicks;
         for (size_t i = 0; i < tempo.size(); ++i) {
             const double from = tempo[i].time / 1000.0;
-            const double to = i + 1 < tempo.size() ? tempo[i + 1].time / 1000.0 : stage.spec.endTime;
+            const double to = i + 1 < tempo.size() ? tempo[i + 1].time / 1000.0 : stage.desc.endTime;
             char buf[96];
             std::snprintf(buf, sizeof buf, " --clicks %d,from=%.3f,to=%.3f", tempo[i].bpm, from, to);
             clicks += buf;
         }
-        if (!sound(stage.spec.music2 + ".ogg", stage.spec.endTime, "--tone 220,amp=0.15" + clicks) ||
-            !sound(stage.spec.music1 + ".ogg", stage.spec.endTime, "--tone 330,amp=0.15" + clicks))
+        if (!sound(stage.desc.music2 + ".ogg", stage.desc.endTime, "--tone 220,amp=0.15" + clicks) ||
+            !sound(stage.desc.music1 + ".ogg", stage.desc.endTime, "--tone 330,amp=0.15" + clicks))
             return false;
     }
     return true;
@@ -507,7 +507,7 @@ bool DemoWriter::skins(PackWriter& skin) {
         return false;
     // The background textures the stage charts name, "bg/<name>.png" and the "_big" one of dense screens.
     for (const DemoStage& stage : demoStages())
-        for (const std::string& t : stage.spec.textures)
+        for (const std::string& t : stage.desc.textures)
             for (const char* suffix : {"", "_big"}) {
                 const std::string name = "bg/" + t + suffix + ".png";
                 if (skin.isAdded(name)) continue;
@@ -524,7 +524,7 @@ bool DemoWriter::skins(PackWriter& skin) {
     for (int s = 1; s <= 2; ++s) {
         const std::string folder = "skin" + std::to_string(s);
         std::vector<std::vector<uint8_t>> entries;
-        std::vector<UvListSpec> lists;
+        std::vector<UvListDesc> lists;
         // Entry 0 of a skin bank is never loaded.
         for (int t = 0; t < 3; ++t) {
             RgbaCanvas canvas(128, 128);
@@ -614,10 +614,10 @@ bool DemoWriter::run(std::string& error) {
              model.add("cube.png", cubePng.data(), cubePng.size());
         // The models and scenes the stage charts name, "<name>.vkmo" and "<name>.vksc".
         for (const DemoStage& stage : demoStages()) {
-            for (const std::string& m : stage.spec.models)
+            for (const std::string& m : stage.desc.models)
                 if (ok && !model.isAdded(m + ".vkmo"))
                     ok = model.add(m + ".vkmo", models[2].data(), models[2].size());
-            for (const std::string& m : stage.spec.scenes)
+            for (const std::string& m : stage.desc.scenes)
                 if (ok && !model.isAdded(m + ".vksc"))
                     ok = model.add(m + ".vksc", motions[1].data(), motions[1].size());
         }

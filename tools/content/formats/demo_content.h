@@ -13,7 +13,7 @@ namespace content {
 struct DemoStage {
     std::string pack;      // the stage zip is "<pack>.zip"
     std::string chart[3];  // "<chart>.dat" in the zip, one per difficulty
-    ChartSpec spec;        // the chart of every difficulty (marks of every kind)
+    ChartDesc desc;        // the chart of every difficulty (marks of every kind)
 };
 std::vector<DemoStage> demoStages();
 

@@ -36,14 +36,14 @@ void putFloat(std::vector<uint8_t>& out, float f) {
 }
 
 // One record; offsets inside it are from its start.
-void putRecord(std::vector<uint8_t>& out, const EffectSpec& e) {
+void putRecord(std::vector<uint8_t>& out, const EffectDesc& e) {
     const size_t record = out.size();
     put16(out, static_cast<unsigned>(e.frames));
     put8(out, static_cast<unsigned>(e.layers.size()));
     const size_t layerTable = out.size();
     out.resize(out.size() + 2 * e.layers.size(), 0);
     for (size_t i = 0; i < e.layers.size(); ++i) {
-        const EffectLayerSpec& l = e.layers[i];
+        const EffectLayerDesc& l = e.layers[i];
         const size_t layer = out.size();
         set16(out, layerTable + 2 * i, static_cast<unsigned>(layer - record));
         put8(out, static_cast<unsigned>(l.type));
@@ -53,13 +53,13 @@ void putRecord(std::vector<uint8_t>& out, const EffectSpec& e) {
         const size_t trackTable = out.size();
         out.resize(out.size() + 10, 0);
         for (int t = 0; t < QelEffectBank::kTracks; ++t) {
-            const EffectTrackSpec& track = l.tracks[static_cast<size_t>(t)];
+            const EffectTrackDesc& track = l.tracks[static_cast<size_t>(t)];
             set16(out, trackTable + 2 * static_cast<size_t>(t), static_cast<unsigned>(out.size() - layer));
             put16(out, static_cast<unsigned>(track.keys.size()));
             put16(out, static_cast<unsigned>(track.loopStart));
             put16(out, static_cast<unsigned>(track.loopEnd));
             const size_t n = static_cast<size_t>(QelEffectBank::FieldCount(l.type, t));
-            for (const EffectKeySpec& k : track.keys) {
+            for (const EffectKeyDesc& k : track.keys) {
                 put16(out, static_cast<unsigned>(k.frame));
                 put8(out, static_cast<unsigned>(k.interpolation));
                 for (size_t v = 0; v < n; ++v) putFloat(out, v < k.values.size() ? k.values[v] : 0.0f);
@@ -68,14 +68,14 @@ void putRecord(std::vector<uint8_t>& out, const EffectSpec& e) {
     }
 }
 
-EffectTrackSpec keys(std::vector<EffectKeySpec> k) {
-    EffectTrackSpec t;
+EffectTrackDesc keys(std::vector<EffectKeyDesc> k) {
+    EffectTrackDesc t;
     t.keys = std::move(k);
     return t;
 }
 
-EffectLayerSpec layer(int type, int dataIndex, int attach) {
-    EffectLayerSpec l;
+EffectLayerDesc layer(int type, int dataIndex, int attach) {
+    EffectLayerDesc l;
     l.type = type;
     l.dataIndex = dataIndex;
     l.attach = attach;
@@ -84,7 +84,7 @@ EffectLayerSpec layer(int type, int dataIndex, int attach) {
 
 }  // namespace
 
-std::vector<uint8_t> buildEffectBank(const std::vector<EffectSpec>& effects) {
+std::vector<uint8_t> buildEffectBank(const std::vector<EffectDesc>& effects) {
     std::vector<uint8_t> out(4, 0);
     put16(out, static_cast<unsigned>(effects.size()));
     const size_t table = out.size();
@@ -100,13 +100,13 @@ std::vector<uint8_t> buildEffectBank(const std::vector<EffectSpec>& effects) {
     return out;
 }
 
-std::vector<EffectSpec> sampleEffects() {
-    std::vector<EffectSpec> bank;
+std::vector<EffectDesc> sampleEffects() {
+    std::vector<EffectDesc> bank;
     // 0: an outlined rectangle that grows and turns.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.frames = 30;
-        EffectLayerSpec l = layer(QelEffectBank::kRect, 0, 0);
+        EffectLayerDesc l = layer(QelEffectBank::kRect, 0, 0);
         l.tracks[0] = keys({{0, 1, {0, 8, 8}}, {30, 1, {0, 24, 24}}});
         l.tracks[4] = keys({{0, 1, {0}}, {30, 1, {90}}});
         e.layers.push_back(l);
@@ -114,9 +114,9 @@ std::vector<EffectSpec> sampleEffects() {
     }
     // 1: a filled rectangle fading out, additive.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.frames = 20;
-        EffectLayerSpec l = layer(QelEffectBank::kRect, 0, 0);
+        EffectLayerDesc l = layer(QelEffectBank::kRect, 0, 0);
         l.blend = 1;
         l.tracks[0] = keys({{0, 0, {1, 16, 16}}});
         l.tracks[2] = keys({{0, 1, {1, 0.5f, 0, 1}}, {20, 1, {1, 0.5f, 0, 0}}});
@@ -125,9 +125,9 @@ std::vector<EffectSpec> sampleEffects() {
     }
     // 2: a sprite at its rectangle's own size, moving right and looping.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.frames = 40;
-        EffectLayerSpec l = layer(QelEffectBank::kSprite, 0, 0);
+        EffectLayerDesc l = layer(QelEffectBank::kSprite, 0, 0);
         l.tracks[0] = keys({{0, 0, {0, -1, -1, 0, 0, 0, 0}}});
         l.tracks[1] = keys({{0, 1, {-8, 0, 0}}, {20, 1, {8, 0, 0}}});
         l.tracks[1].loopStart = 0;
@@ -137,57 +137,57 @@ std::vector<EffectSpec> sampleEffects() {
     }
     // 3: a sprite cropped to its left half and stretched along x.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.frames = 10;
-        EffectLayerSpec l = layer(QelEffectBank::kSprite, 0, 0);
+        EffectLayerDesc l = layer(QelEffectBank::kSprite, 0, 0);
         l.tracks[0] = keys({{0, 0, {1, 32, 16, -0.5f, 1.0f, 0, 0}}});
         e.layers.push_back(l);
         bank.push_back(e);
     }
     // 4: a circle that widens.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.frames = 15;
-        EffectLayerSpec l = layer(QelEffectBank::kCircle, 0, 0);
+        EffectLayerDesc l = layer(QelEffectBank::kCircle, 0, 0);
         l.tracks[0] = keys({{0, 1, {4, 16}}, {15, 1, {20, 16}}});
         e.layers.push_back(l);
         bank.push_back(e);
     }
     // 5: effect 1 nested, started at frame 5 of this one.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.frames = 25;
-        EffectLayerSpec l = layer(QelEffectBank::kNested, 1, 0);
+        EffectLayerDesc l = layer(QelEffectBank::kNested, 1, 0);
         l.tracks[0] = keys({{0, 0, {0, 0, 5}}});
         e.layers.push_back(l);
         bank.push_back(e);
     }
     // 6: a group parent, a mover and a rectangle attached to both.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.frames = 30;
-        EffectLayerSpec parent = layer(QelEffectBank::kGroup, 0, 0);
+        EffectLayerDesc parent = layer(QelEffectBank::kGroup, 0, 0);
         parent.tracks[1] = keys({{0, 1, {0, 0, 0}}, {30, 1, {0, 20, 0}}});
         parent.tracks[3] = keys({{0, 0, {2, 2}}});
-        EffectLayerSpec mover = layer(QelEffectBank::kMover, 0, 1);
+        EffectLayerDesc mover = layer(QelEffectBank::kMover, 0, 1);
         mover.tracks[0] = keys({{0, 1, {0}}, {30, 1, {10}}});
-        EffectLayerSpec child = layer(QelEffectBank::kRect, 0, 1);
+        EffectLayerDesc child = layer(QelEffectBank::kRect, 0, 1);
         child.tracks[0] = keys({{0, 0, {1, 4, 4}}});
         e.layers = {parent, mover, child};
         bank.push_back(e);
     }
     // 7: a reserved layer, carried and never drawn.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.frames = 5;
-        EffectLayerSpec l = layer(QelEffectBank::kReserved, 0, 0);
+        EffectLayerDesc l = layer(QelEffectBank::kReserved, 0, 0);
         l.tracks[0] = keys({{0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}}});
         e.layers.push_back(l);
         bank.push_back(e);
     }
     // 8: no such effect.
     {
-        EffectSpec e;
+        EffectDesc e;
         e.present = false;
         bank.push_back(e);
     }

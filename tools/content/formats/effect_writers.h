@@ -10,36 +10,36 @@
 namespace vesk {
 namespace content {
 
-struct EffectKeySpec {
+struct EffectKeyDesc {
     int frame = 0;
     int interpolation = 1;  // 0 hold, 1 linear
     std::vector<float> values;
 };
 
-struct EffectTrackSpec {
+struct EffectTrackDesc {
     int loopStart = 0;
     int loopEnd = 0;
-    std::vector<EffectKeySpec> keys;
+    std::vector<EffectKeyDesc> keys;
 };
 
-struct EffectLayerSpec {
+struct EffectLayerDesc {
     int type = 1;  // 0 mover, 1 group, 2 sprite, 3 rectangle, 4 reserved, 5 nested, 6 circle
     int dataIndex = 0;
     int blend = 0;
     int attach = 0;
-    std::array<EffectTrackSpec, 5> tracks;  // type values, position, colour, scale, rotation
+    std::array<EffectTrackDesc, 5> tracks;  // type values, position, colour, scale, rotation
 };
 
-struct EffectSpec {
+struct EffectDesc {
     bool present = true;  // false: a negative offset in the table
     int frames = 0;
-    std::vector<EffectLayerSpec> layers;
+    std::vector<EffectLayerDesc> layers;
 };
 
-std::vector<uint8_t> buildEffectBank(const std::vector<EffectSpec>& effects);
+std::vector<uint8_t> buildEffectBank(const std::vector<EffectDesc>& effects);
 
 // A small bank with a few effects of every layer kind (sprites on UV list 0).
-std::vector<EffectSpec> sampleEffects();
+std::vector<EffectDesc> sampleEffects();
 
 }  // namespace content
 }  // namespace vesk

@@ -196,7 +196,7 @@ std::vector<uint8_t> buildTextureBank(const std::vector<std::vector<uint8_t>>& e
     return out;
 }
 
-std::vector<uint8_t> buildUvBank(const std::vector<UvListSpec>& lists) {
+std::vector<uint8_t> buildUvBank(const std::vector<UvListDesc>& lists) {
     std::vector<uint8_t> out(4, 0);
     put16(out, static_cast<unsigned>(lists.size()));
     const size_t table = out.size();

@@ -58,11 +58,11 @@ std::vector<uint8_t> buildTga(const TgaImage& image);
 // [4..5] count, count + 1 offsets, then the entries.
 std::vector<uint8_t> buildTextureBank(const std::vector<std::vector<uint8_t>>& entries);
 
-struct UvListSpec {
+struct UvListDesc {
     int texture = 0;
     std::vector<std::array<int, 4>> rects;
 };
-std::vector<uint8_t> buildUvBank(const std::vector<UvListSpec>& lists);
+std::vector<uint8_t> buildUvBank(const std::vector<UvListDesc>& lists);
 
 }  // namespace content
 }  // namespace vesk

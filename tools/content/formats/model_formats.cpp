@@ -229,7 +229,7 @@ bool dumpMotion(const DumpInput& in, JsonWriter& out, std::string& reason) {
 
 int runModel(int argc, char** argv) {
     const std::string kind = argc == 3 ? argv[2] : "";
-    std::vector<ModelMeshSpec> meshes;
+    std::vector<ModelMeshDesc> meshes;
     if (kind == "cube") meshes = {cubeMesh()};
     if (kind == "arm") meshes = {armMesh()};
     if (kind == "ring") meshes = {ringMesh(16)};

@@ -30,7 +30,7 @@ class BigEndian {
     std::vector<uint8_t> out;
 };
 
-int yieldOf(const ModelLayerSpec& layer) {
+int yieldOf(const ModelLayerDesc& layer) {
     int n = 0;
     for (const auto& p : layer.polygons) {
         if (layer.kind == 0) {
@@ -46,24 +46,24 @@ constexpr float kPi = 3.14159265f;
 
 }  // namespace
 
-std::vector<uint8_t> buildModel(const std::vector<ModelMeshSpec>& meshes) {
+std::vector<uint8_t> buildModel(const std::vector<ModelMeshDesc>& meshes) {
     BigEndian w;
     w.i32(static_cast<int>(meshes.size()));
-    for (const ModelMeshSpec& m : meshes) {
+    for (const ModelMeshDesc& m : meshes) {
         w.i32(static_cast<int>(m.textures.size()));
         for (const std::string& t : m.textures) w.str8(t);
         w.i32(static_cast<int>(m.points.size()));
         for (const auto& p : m.points) w.floats(p);
         w.floats(m.header);
         w.i32(static_cast<int>(m.layers.size()));
-        for (const ModelLayerSpec& l : m.layers) {
+        for (const ModelLayerDesc& l : m.layers) {
             w.i32(l.kind);
             w.i32(l.texture);
             w.i32(l.vertexCount != -1 ? l.vertexCount : yieldOf(l));
             w.i32(static_cast<int>(l.polygons.size()));
             for (const auto& polygon : l.polygons) {
                 w.i32(static_cast<int>(polygon.size()));
-                for (const ModelVertexSpec& v : polygon) {
+                for (const ModelVertexDesc& v : polygon) {
                     w.i32(v.point);
                     w.f32(v.u);
                     w.f32(v.v);
@@ -76,7 +76,7 @@ std::vector<uint8_t> buildModel(const std::vector<ModelMeshSpec>& meshes) {
             w.i32(line[1]);
         }
         w.i32(static_cast<int>(m.bones.size()));
-        for (const ModelBoneSpec& b : m.bones) {
+        for (const ModelBoneDesc& b : m.bones) {
             w.str8(b.name);
             w.i32(b.parent);
             w.i32(static_cast<int>(b.children.size()));
@@ -95,22 +95,22 @@ std::vector<uint8_t> buildModel(const std::vector<ModelMeshSpec>& meshes) {
     return w.out;
 }
 
-std::vector<uint8_t> buildMotion(const MotionSpec& motion) {
+std::vector<uint8_t> buildMotion(const MotionDesc& motion) {
     BigEndian w;
     w.i32(motion.frameRate);
     w.i32(motion.firstFrame);
     w.i32(motion.lastFrame);
     w.i32(motion.fourthValue);
     w.i32(static_cast<int>(motion.items.size()));
-    for (const MotionItemSpec& item : motion.items) {
+    for (const MotionItemDesc& item : motion.items) {
         w.str8(item.name);
         w.i32(item.bone);
         w.i32(static_cast<int>(item.envelopes.size()));
-        for (const MotionEnvelopeSpec& e : item.envelopes) {
+        for (const MotionEnvelopeDesc& e : item.envelopes) {
             w.i32(e.pre);
             w.i32(e.post);
             w.i32(static_cast<int>(e.keys.size()));
-            for (const MotionKeySpec& k : e.keys) {
+            for (const MotionKeyDesc& k : e.keys) {
                 w.i32(k.shape);
                 w.f32(k.time);
                 w.f32(k.value);
@@ -121,14 +121,14 @@ std::vector<uint8_t> buildMotion(const MotionSpec& motion) {
     return w.out;
 }
 
-std::vector<MotionEnvelopeSpec> restEnvelopes() {
-    std::vector<MotionEnvelopeSpec> e(9);
+std::vector<MotionEnvelopeDesc> restEnvelopes() {
+    std::vector<MotionEnvelopeDesc> e(9);
     for (int i = 0; i < 9; ++i) e[static_cast<size_t>(i)].keys.push_back({3, 0.0f, i >= 6 ? 1.0f : 0.0f, {}});
     return e;
 }
 
-ModelMeshSpec cubeMesh() {
-    ModelMeshSpec m;
+ModelMeshDesc cubeMesh() {
+    ModelMeshDesc m;
     m.textures = {"cube"};
     for (int i = 0; i < 8; ++i) {
         m.points.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
@@ -136,7 +136,7 @@ ModelMeshSpec cubeMesh() {
     m.header = {0, 0, 0, 0.87f, 0, 0, 0, 0.87f};
     static const int kFaces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
                                      {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    ModelLayerSpec faces;
+    ModelLayerDesc faces;
     faces.texture = 0;
     for (const auto& f : kFaces) {
         faces.polygons.push_back({{f[0], 0, 0}, {f[1], 1, 0}, {f[2], 1, 1}, {f[3], 0, 1}});
@@ -150,23 +150,23 @@ ModelMeshSpec cubeMesh() {
     return m;
 }
 
-ModelMeshSpec armMesh() {
-    ModelMeshSpec m;
+ModelMeshDesc armMesh() {
+    ModelMeshDesc m;
     for (int i = 0; i < 3; ++i) {
         m.points.push_back({static_cast<float>(i), -0.1f, 0.0f});
         m.points.push_back({static_cast<float>(i), 0.1f, 0.0f});
     }
     m.header = {0, 0, 0, 2.0f, 0, 0, 0, 2.0f};
-    ModelLayerSpec strip;
+    ModelLayerDesc strip;
     strip.polygons.push_back({{0}, {2}, {3}, {1}});
     strip.polygons.push_back({{2}, {4}, {5}, {3}});
     m.layers.push_back(strip);
     m.lines = {{0, 2}, {2, 4}, {1, 3}, {3, 5}};
-    ModelBoneSpec upper;
+    ModelBoneDesc upper;
     upper.name = "upper";
     upper.children = {1};
     upper.weights = {{0, 1.0f}, {1, 1.0f}, {2, 0.5f}, {3, 0.5f}};
-    ModelBoneSpec lower;
+    ModelBoneDesc lower;
     lower.name = "lower";
     lower.parent = 0;
     lower.position = {1.0f, 0.0f, 0.0f};
@@ -175,10 +175,10 @@ ModelMeshSpec armMesh() {
     return m;
 }
 
-ModelMeshSpec ringMesh(int segments) {
-    ModelMeshSpec m;
-    ModelLayerSpec ring;
-    ModelBoneSpec bone;
+ModelMeshDesc ringMesh(int segments) {
+    ModelMeshDesc m;
+    ModelLayerDesc ring;
+    ModelBoneDesc bone;
     bone.name = "ring";
     for (int i = 0; i < segments; ++i) {
         const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
@@ -195,23 +195,23 @@ ModelMeshSpec ringMesh(int segments) {
     return m;
 }
 
-MotionSpec armWaveMotion() {
-    MotionSpec s;
+MotionDesc armWaveMotion() {
+    MotionDesc s;
     s.frameRate = 30;
     s.lastFrame = 60;
-    MotionItemSpec upper{"upper", 0, restEnvelopes()};
-    MotionItemSpec lower{"lower", 1, restEnvelopes()};
+    MotionItemDesc upper{"upper", 0, restEnvelopes()};
+    MotionItemDesc lower{"lower", 1, restEnvelopes()};
     lower.envelopes[0].keys[0].value = 1.0f;  // the rest position along the arm
     lower.envelopes[5].keys = {{3, 0.0f, 0.0f, {}}, {3, 1.0f, kPi / 2, {}}, {3, 2.0f, 0.0f, {}}};
     s.items = {upper, lower};
     return s;
 }
 
-MotionSpec ringSpinMotion() {
-    MotionSpec s;
+MotionDesc ringSpinMotion() {
+    MotionDesc s;
     s.frameRate = 30;
     s.lastFrame = 30;
-    MotionItemSpec item{"ring", 0, restEnvelopes()};
+    MotionItemDesc item{"ring", 0, restEnvelopes()};
     item.envelopes[5].keys = {{3, 0.0f, 0.0f, {}}, {3, 1.0f, 2.0f * kPi, {}}};
     item.envelopes[5].post = 2;
     s.items = {item};

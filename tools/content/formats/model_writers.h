@@ -10,20 +10,20 @@
 namespace vesk {
 namespace content {
 
-struct ModelVertexSpec {
+struct ModelVertexDesc {
     int point = 0;
     float u = 0.0f;
     float v = 0.0f;
 };
 
-struct ModelLayerSpec {
+struct ModelLayerDesc {
     int kind = 0;  // 0 polygons, 1 lines
     int texture = -1;
     int vertexCount = -1;  // -1: what the polygons yield when built; other values as given
-    std::vector<std::vector<ModelVertexSpec>> polygons;
+    std::vector<std::vector<ModelVertexDesc>> polygons;
 };
 
-struct ModelBoneSpec {
+struct ModelBoneDesc {
     std::string name;
     int parent = -1;
     std::vector<int> children;
@@ -34,64 +34,64 @@ struct ModelBoneSpec {
     std::array<float, 3> rotation{};  // heading, pitch, bank (radians) as stored
 };
 
-struct ModelMeshSpec {
+struct ModelMeshDesc {
     std::vector<std::string> textures;  // without ".png"
     std::vector<std::array<float, 3>> points;
     std::array<float, 8> header{};
-    std::vector<ModelLayerSpec> layers;
+    std::vector<ModelLayerDesc> layers;
     std::vector<std::array<int, 2>> lines;
-    std::vector<ModelBoneSpec> bones;
+    std::vector<ModelBoneDesc> bones;
 };
 
-std::vector<uint8_t> buildModel(const std::vector<ModelMeshSpec>& meshes);
+std::vector<uint8_t> buildModel(const std::vector<ModelMeshDesc>& meshes);
 
-struct MotionKeySpec {
+struct MotionKeyDesc {
     int shape = 3;  // 0 TCB, 1 Hermite, 2 Bezier, 3 linear, 4 stepped, 5 2D Bezier
     float time = 0.0f;
     float value = 0.0f;
     std::array<float, 6> p{};
 };
 
-struct MotionEnvelopeSpec {
+struct MotionEnvelopeDesc {
     int pre = 1;
     int post = 1;
-    std::vector<MotionKeySpec> keys;
+    std::vector<MotionKeyDesc> keys;
 };
 
-struct MotionItemSpec {
+struct MotionItemDesc {
     std::string name;
     int bone = 0;
-    std::vector<MotionEnvelopeSpec> envelopes;
+    std::vector<MotionEnvelopeDesc> envelopes;
 };
 
-struct MotionSpec {
+struct MotionDesc {
     int frameRate = 30;
     int firstFrame = 0;
     int lastFrame = 30;
     int fourthValue = 0;
-    std::vector<MotionItemSpec> items;
+    std::vector<MotionItemDesc> items;
 };
 
-std::vector<uint8_t> buildMotion(const MotionSpec& motion);
+std::vector<uint8_t> buildMotion(const MotionDesc& motion);
 
 // Nine envelopes of one key each holding a bone still at its rest values
 // (position, rotation 0, scale 1); callers replace the channels they animate.
-std::vector<MotionEnvelopeSpec> restEnvelopes();
+std::vector<MotionEnvelopeDesc> restEnvelopes();
 
 // A unit cube around the origin: 8 points, 6 quadrangles on texture "cube",
 // 12 edges, no bones.
-ModelMeshSpec cubeMesh();
+ModelMeshDesc cubeMesh();
 // An arm along +x: a 1 x 0.2 strip of 3 point pairs, bone 0 (root) at the
 // origin, bone 1 at x = 1; the left pair is weighted to bone 0, the middle pair
 // half to each, the right pair to bone 1.
-ModelMeshSpec armMesh();
+ModelMeshDesc armMesh();
 // A flat ring of n segments between radii 0.5 and 1 in the x-y plane, one
 // root bone weighting every point.
-ModelMeshSpec ringMesh(int segments);
+ModelMeshDesc ringMesh(int segments);
 // Bone 1 of the arm bending about z from 0 to 90 degrees over 1 s and back.
-MotionSpec armWaveMotion();
+MotionDesc armWaveMotion();
 // The ring's bone turning one full turn about z (bank) per second.
-MotionSpec ringSpinMotion();
+MotionDesc ringSpinMotion();
 
 }  // namespace content
 }  // namespace vesk
