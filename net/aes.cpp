@@ -177,6 +177,52 @@ void startSingleBlock(uint8_t* s, const uint8_t* in, const uint8_t* key, uint8_t
     xorBlock(s, oKey);
 }
 
+// Single blocks with the key schedule run on the fly in oKey: keyBlocks is 1 for AES-128 (one round key at a
+// time, 10 rounds) and 2 for AES-256 (two at a time, 14 rounds). Round key r is block r % keyBlocks of oKey.
+void encryptSingleBlock(const uint8_t* in, uint8_t* out, const uint8_t* key, uint8_t* oKey, int keyBlocks) {
+    const int rounds = keyBlocks == 1 ? 10 : 14;
+    uint8_t s[kAesBlockSize];
+    startSingleBlock(s, in, key, oKey, keyBlocks * kAesBlockSize);
+    uint8_t rc = 1;
+    for (int r = 1; r <= rounds; ++r) {
+        if (r % keyBlocks == 0) {
+            if (keyBlocks == 1) {
+                aes_next_key_128(oKey, rc);
+            } else {
+                aes_next_key_256(oKey, rc);
+            }
+            rc = xtime(rc);
+        }
+        aes_forward_round(s, oKey + (r % keyBlocks) * kAesBlockSize, r < rounds);
+    }
+    std::memcpy(out, s, sizeof s);
+}
+
+void decryptSingleBlock(const uint8_t* in, uint8_t* out, const uint8_t* key, uint8_t* oKey, int keyBlocks) {
+    const int rounds = keyBlocks == 1 ? 10 : 14;
+    uint8_t s[kAesBlockSize];
+    startSingleBlock(s, in, key, oKey, keyBlocks * kAesBlockSize);
+    invShiftRowsSubBytes(s);
+    uint8_t rc = keyBlocks == 1 ? 0x36 : 0x40;  // the constant of the last step forward
+    for (int r = rounds - 1; r >= 0; --r) {
+        if (r % keyBlocks == keyBlocks - 1) {
+            if (keyBlocks == 1) {
+                previousKey128(oKey, rc);
+            } else {
+                previousKey256(oKey, rc);
+            }
+            rc = previousRoundConstant(rc);
+        }
+        const uint8_t* roundKey = oKey + (r % keyBlocks) * kAesBlockSize;
+        if (r > 0) {
+            aes_inverse_round(s, roundKey);
+        } else {
+            xorBlock(s, roundKey);
+        }
+    }
+    std::memcpy(out, s, sizeof s);
+}
+
 }  // namespace
 
 uint8_t aes_set_key(const uint8_t* key, unsigned keyLength, AesContext* ctx) {
@@ -270,65 +316,24 @@ uint8_t aes_cbc_decrypt(const uint8_t* in, uint8_t* out, int blocks, uint8_t iv[
 
 uint8_t aes_encrypt_128(const uint8_t in[kAesBlockSize], uint8_t out[kAesBlockSize], const uint8_t key[16],
                         uint8_t oKey[16]) {
-    uint8_t s[kAesBlockSize];
-    startSingleBlock(s, in, key, oKey, 16);
-    uint8_t rc = 1;
-    for (int r = 1; r <= 10; ++r) {
-        aes_next_key_128(oKey, rc);
-        rc = xtime(rc);
-        aes_forward_round(s, oKey, r < 10);
-    }
-    std::memcpy(out, s, sizeof s);
+    encryptSingleBlock(in, out, key, oKey, 1);
     return 0;
 }
 
 uint8_t aes_decrypt_128(const uint8_t in[kAesBlockSize], uint8_t out[kAesBlockSize], const uint8_t key[16],
                         uint8_t oKey[16]) {
-    uint8_t s[kAesBlockSize];
-    startSingleBlock(s, in, key, oKey, 16);
-    invShiftRowsSubBytes(s);
-    uint8_t rc = 0x36;
-    for (int r = 9; r >= 1; --r) {
-        previousKey128(oKey, rc);
-        rc = previousRoundConstant(rc);
-        aes_inverse_round(s, oKey);
-    }
-    previousKey128(oKey, rc);
-    xorBlock(s, oKey);
-    std::memcpy(out, s, sizeof s);
+    decryptSingleBlock(in, out, key, oKey, 1);
     return 0;
 }
 
 uint8_t aes_encrypt_256(const uint8_t in[kAesBlockSize], uint8_t out[kAesBlockSize], const uint8_t key[32],
                         uint8_t oKey[32]) {
-    uint8_t s[kAesBlockSize];
-    startSingleBlock(s, in, key, oKey, 32);
-    uint8_t rc = 1;
-    for (int r = 1; r <= 14; ++r) {
-        if (r % 2 == 0) {
-            aes_next_key_256(oKey, rc);
-            rc = xtime(rc);
-        }
-        aes_forward_round(s, oKey + (r % 2 == 0 ? 0 : kAesBlockSize), r < 14);
-    }
-    std::memcpy(out, s, sizeof s);
+    encryptSingleBlock(in, out, key, oKey, 2);
     return 0;
 }
 
 uint8_t aes_decrypt_256(const uint8_t in[kAesBlockSize], uint8_t out[kAesBlockSize], const uint8_t key[32],
                         uint8_t oKey[32]) {
-    uint8_t s[kAesBlockSize];
-    startSingleBlock(s, in, key, oKey, 32);
-    invShiftRowsSubBytes(s);
-    uint8_t rc = 0x40;
-    for (int r = 13; r >= 1; --r) {
-        if (r % 2 == 1) {
-            previousKey256(oKey, rc);
-            rc = previousRoundConstant(rc);
-        }
-        aes_inverse_round(s, oKey + (r % 2 == 0 ? 0 : kAesBlockSize));
-    }
-    xorBlock(s, oKey);
-    std::memcpy(out, s, sizeof s);
+    decryptSingleBlock(in, out, key, oKey, 2);
     return 0;
 }
