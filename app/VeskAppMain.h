@@ -14,6 +14,8 @@
 
 #include "app/MenuEffect.h"
 #include "app/MenuOutsideData.h"
+#include "app/QelGameCenterManager.h"
+#include "app/QelPurchaseNewManager.h"
 #include "app/VeskAppPorts.h"
 #include "app/VeskMasterData.h"
 #include "app/VeskOptionSetting.h"
@@ -38,7 +40,7 @@ QelFileManager& VeskCommonFileManager();
 
 class VeskAppWindows;
 
-class VeskAppMain : public VeskHostApplication {
+class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
   public:
     enum SceneIndex { kSceneBoot = 0, kSceneTitle = 1, kSceneMenu = 2, kSceneGame = 3, kSceneCount = 4 };
     static constexpr int kSceneNone = 255;
@@ -142,6 +144,8 @@ class VeskAppMain : public VeskHostApplication {
     QelFileManager& GetModelFileManager() { return m_modelFiles; }
     QelFileManager& GetStageFileManager() { return m_stageFiles; }
     QelFileManager& GetSkinFileManager() { return m_skinFiles; }
+    QelGameCenterManager& GetGameCenterManager() { return m_gameCenterManager; }
+    QelPurchaseNewManager& GetPurchaseNewManager() { return m_purchaseNewManager; }
     VeskOptionSetting& GetOptionSetting() { return m_options; }
     zuIniFileParser& GetSettings() { return m_settings; }
     zuIniFileParser& GetVersionSettings() { return m_versionSettings; }
@@ -233,6 +237,8 @@ class VeskAppMain : public VeskHostApplication {
     QelFileManager m_stageFiles;
     QelFileManager m_skinFiles;
     QelModelDataManager m_modelDataManager;
+    QelGameCenterManager m_gameCenterManager;
+    QelPurchaseNewManager m_purchaseNewManager;
     VeskOptionSetting m_options;
     zuIniFileParser m_settings;
     zuIniFileParser m_versionSettings;

@@ -126,6 +126,7 @@ void VeskAppMain::bootStep(int step) {
             }
             // Without a start reply (offline) nothing of the server is applied, and a content purchase
             // left pending stays pending until a request can complete it.
+            m_purchaseNewManager.Initialize();
             break;
         case 8:
             m_soundManager.Initialize(3, 32);
@@ -140,6 +141,7 @@ void VeskAppMain::bootStep(int step) {
                                      static_cast<float>(GetDrawScreenHeight() / 2));
                 m_busyEffect.PlayEffect(true, &centre);
                 m_busyOverlay = false;
+                if (m_gameCenterManager.IsGameCenterAvailable()) m_gameCenterManager.AuthenticateLocalUser();
             }
             m_sound.loadEffectSlot(step - 7);
             break;

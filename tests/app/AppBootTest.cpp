@@ -144,6 +144,10 @@ TEST_F(Boot, AccessorsReachThePublishedObject) {
     EXPECT_EQ(GetUVList(127), GetUVDataList() + 127);
     EXPECT_EQ(GetSoundManager(), &m_app.GetSoundManager());
     EXPECT_EQ(GetCommonFileManager(), &VeskCommonFileManager());
+    EXPECT_EQ(GetGameCenterManager(), &m_app.GetGameCenterManager());
+    EXPECT_FALSE(GetGameCenterManager()->IsGameCenterAvailable());
+    EXPECT_EQ(GetPurchaseNewManager(), &m_app.GetPurchaseNewManager());
+    EXPECT_EQ(GetPurchaseNewManager()->GetDelegate(), nullptr);
 }
 
 }  // namespace
