@@ -22,6 +22,7 @@
 #include "app/VeskProgress.h"
 #include "app/VeskSaveData.h"
 #include "app/VeskSoundGlue.h"
+#include "app/VeskTexturePrefetch.h"
 #include "engine/framework/QelEffectManager.h"
 #include "engine/framework/QelFileManager.h"
 #include "engine/framework/QelMessageManager.h"
@@ -222,6 +223,9 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     void paintOverlays(QelGraphics3D& g);
     void paintPause(QelGraphics3D& g) const;
     void bootStep(int step);
+    // Texture 0 is decoded from step 0 on, on a worker thread, so that step 5 only uploads it.
+    void prefetchCommonTexture0();
+    bool loadCommonTexture0();
 
     VeskAppHost* m_host = nullptr;
     std::unique_ptr<VeskAppHost> m_ownHost;
@@ -296,6 +300,8 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     bool m_messageLock = false;
     bool m_busyOverlay = false;
     bool m_bigTexture = false;
+    VeskTexturePrefetch m_texture0Prefetch;
+    float m_texture0PrefetchScale = 0.0f;
     int m_language = 1;
     bool m_initialized = false;
 };

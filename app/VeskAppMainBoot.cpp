@@ -78,6 +78,7 @@ void VeskAppMain::bootStep(int step) {
             m_options.loadPresetFromFile(preset.data, preset.size);
             m_options.loadFromPreferences();
             preset.free();
+            prefetchCommonTexture0();
             break;
         }
         case 1:
@@ -99,7 +100,7 @@ void VeskAppMain::bootStep(int step) {
             break;
         case 5:
             // A texture that did not load must not change the filter of whatever GL has bound.
-            if (LoadCommonTexture(0) && m_textures[0].IsEnable()) {
+            if (loadCommonTexture0() && m_textures[0].IsEnable()) {
                 m_textures[0].SetMinMagFilter(GL_NEAREST, GL_NEAREST);
             }
             break;

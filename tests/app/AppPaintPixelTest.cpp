@@ -15,7 +15,6 @@
 #include "tests/app/AppHarness.h"
 #include "tests/support/FakeGlyph.h"
 #include "tests/support/TestGlContext.h"
-#include "tools/content/formats/message_table.h"
 
 using namespace app_test;
 
@@ -27,18 +26,10 @@ constexpr uint32_t kBlack = 0x000000FFu;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kBarFill = 0xA0A0A0FFu;
 
-vesk_test::TestGlContext* viewContext() {
-    static vesk_test::TestGlContext context;
-    static const bool made = context.create(kW, kH);
-    (void)made;
-    context.makeCurrent();
-    return &context;
-}
-
 class PaintPixels : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_gl = viewContext();
+        m_gl = vesk_test::TestGlContext::sharedView();
         if (!m_gl->valid()) GTEST_SKIP() << "no OpenGL ES 1.1 context: " << m_gl->failure();
         qelc::QelcDevice::initialize();
         qelc::QelcDevice::setScreenSize(kW, kH);
@@ -147,12 +138,7 @@ TEST_F(PaintPixels, FadeOverlayDarkensOverFourteenFramesThenCoversTheScreen) {
 }
 
 TEST_F(PaintPixels, ConnectionFailedScreenLightsOnlyTheLinesOfItsMessage) {
-    std::vector<std::string> texts(438, "Other text that must not show");
-    texts[437] = "No connection";
-    std::vector<unsigned char> table;
-    ASSERT_TRUE(vesk::content::buildMessageTable(texts, table));
-    m_fixture.write("sysmes_en.dat", table);
-    m_fixture.write("sysmes.dat", table);
+    m_fixture.writeConnectionFailedMessages("No connection", "Other text that must not show");
     m_host.m_storedVersion = "";  // the version gate
     start();
     m_window.DestroyMsgWindow();
