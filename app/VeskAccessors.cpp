@@ -52,6 +52,14 @@ const char* GetSystemMessage(int id) {
     return GetMain()->GetSystemMessage(id);
 }
 
+QelGameCenterManager* GetGameCenterManager() {
+    return &GetMain()->GetGameCenterManager();
+}
+
+QelPurchaseNewManager* GetPurchaseNewManager() {
+    return &GetMain()->GetPurchaseNewManager();
+}
+
 QelModelDataManager* GetModelDataManager() {
     return &GetMain()->GetModelDataManager();
 }

@@ -13,6 +13,8 @@ class QelEffectManager;
 class QelMessageManager;
 class QelModelDataManager;
 class QelFileManager;
+class QelGameCenterManager;
+class QelPurchaseNewManager;
 
 VeskAppMain* GetMain();
 QelTexture* GetTextureDataList();
@@ -24,6 +26,8 @@ QelTouchPanel* GetTouchInfo();
 QelSoundManager* GetSoundManager();
 QelMessageManager* GetMessageManager();
 const char* GetSystemMessage(int id);
+QelGameCenterManager* GetGameCenterManager();
+QelPurchaseNewManager* GetPurchaseNewManager();
 QelModelDataManager* GetModelDataManager();
 QelFileManager* GetModelFileManager();
 QelFileManager* GetStageFileManager();

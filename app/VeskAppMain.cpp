@@ -200,6 +200,7 @@ void VeskAppMain::Initialize() {
 void VeskAppMain::Finalize() {
     if (!m_initialized) return;
     m_initialized = false;
+    m_texture0Prefetch.cancel();
     GetMenuOutsideData()->Reset();
     m_window->DestroyMsgWindow();
     m_masterData.ReleaseAll();

@@ -14,12 +14,15 @@
 
 #include "app/MenuEffect.h"
 #include "app/MenuOutsideData.h"
+#include "app/QelGameCenterManager.h"
+#include "app/QelPurchaseNewManager.h"
 #include "app/VeskAppPorts.h"
 #include "app/VeskMasterData.h"
 #include "app/VeskOptionSetting.h"
 #include "app/VeskProgress.h"
 #include "app/VeskSaveData.h"
 #include "app/VeskSoundGlue.h"
+#include "app/VeskTexturePrefetch.h"
 #include "engine/framework/QelEffectManager.h"
 #include "engine/framework/QelFileManager.h"
 #include "engine/framework/QelMessageManager.h"
@@ -38,7 +41,7 @@ QelFileManager& VeskCommonFileManager();
 
 class VeskAppWindows;
 
-class VeskAppMain : public VeskHostApplication {
+class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
   public:
     enum SceneIndex { kSceneBoot = 0, kSceneTitle = 1, kSceneMenu = 2, kSceneGame = 3, kSceneCount = 4 };
     static constexpr int kSceneNone = 255;
@@ -142,6 +145,8 @@ class VeskAppMain : public VeskHostApplication {
     QelFileManager& GetModelFileManager() { return m_modelFiles; }
     QelFileManager& GetStageFileManager() { return m_stageFiles; }
     QelFileManager& GetSkinFileManager() { return m_skinFiles; }
+    QelGameCenterManager& GetGameCenterManager() { return m_gameCenterManager; }
+    QelPurchaseNewManager& GetPurchaseNewManager() { return m_purchaseNewManager; }
     VeskOptionSetting& GetOptionSetting() { return m_options; }
     zuIniFileParser& GetSettings() { return m_settings; }
     zuIniFileParser& GetVersionSettings() { return m_versionSettings; }
@@ -218,6 +223,9 @@ class VeskAppMain : public VeskHostApplication {
     void paintOverlays(QelGraphics3D& g);
     void paintPause(QelGraphics3D& g) const;
     void bootStep(int step);
+    // Texture 0 is decoded from step 0 on, on a worker thread, so that step 5 only uploads it.
+    void prefetchCommonTexture0();
+    bool loadCommonTexture0();
 
     VeskAppHost* m_host = nullptr;
     std::unique_ptr<VeskAppHost> m_ownHost;
@@ -233,6 +241,8 @@ class VeskAppMain : public VeskHostApplication {
     QelFileManager m_stageFiles;
     QelFileManager m_skinFiles;
     QelModelDataManager m_modelDataManager;
+    QelGameCenterManager m_gameCenterManager;
+    QelPurchaseNewManager m_purchaseNewManager;
     VeskOptionSetting m_options;
     zuIniFileParser m_settings;
     zuIniFileParser m_versionSettings;
@@ -290,6 +300,8 @@ class VeskAppMain : public VeskHostApplication {
     bool m_messageLock = false;
     bool m_busyOverlay = false;
     bool m_bigTexture = false;
+    VeskTexturePrefetch m_texture0Prefetch;
+    float m_texture0PrefetchScale = 0.0f;
     int m_language = 1;
     bool m_initialized = false;
 };

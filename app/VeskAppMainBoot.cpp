@@ -78,6 +78,7 @@ void VeskAppMain::bootStep(int step) {
             m_options.loadPresetFromFile(preset.data, preset.size);
             m_options.loadFromPreferences();
             preset.free();
+            prefetchCommonTexture0();
             break;
         }
         case 1:
@@ -99,7 +100,7 @@ void VeskAppMain::bootStep(int step) {
             break;
         case 5:
             // A texture that did not load must not change the filter of whatever GL has bound.
-            if (LoadCommonTexture(0) && m_textures[0].IsEnable()) {
+            if (loadCommonTexture0() && m_textures[0].IsEnable()) {
                 m_textures[0].SetMinMagFilter(GL_NEAREST, GL_NEAREST);
             }
             break;
@@ -126,6 +127,7 @@ void VeskAppMain::bootStep(int step) {
             }
             // Without a start reply (offline) nothing of the server is applied, and a content purchase
             // left pending stays pending until a request can complete it.
+            m_purchaseNewManager.Initialize();
             break;
         case 8:
             m_soundManager.Initialize(3, 32);
@@ -140,6 +142,7 @@ void VeskAppMain::bootStep(int step) {
                                      static_cast<float>(GetDrawScreenHeight() / 2));
                 m_busyEffect.PlayEffect(true, &centre);
                 m_busyOverlay = false;
+                if (m_gameCenterManager.IsGameCenterAvailable()) m_gameCenterManager.AuthenticateLocalUser();
             }
             m_sound.loadEffectSlot(step - 7);
             break;

@@ -12,6 +12,12 @@ namespace {
 
 constexpr uint32_t kWhite = 0xffffffffu;
 constexpr uint32_t kBootBarFill = 0xa0a0a0ffu;
+constexpr float kBigUVScale = 4.0f;
+constexpr float kNormalUVScale = 2.0f;
+
+void commonTextureName(char (&name)[32], int i, bool big) {
+    std::snprintf(name, sizeof(name), big ? "img_big%d.bin" : "img%d.bin", i);
+}
 
 }  // namespace
 
@@ -160,18 +166,44 @@ bool VeskAppMain::LoadCommonTexture(int i) {
     if (i < 0 || i >= kCommonTextureCount) return false;
     char name[32];
     if (m_bigTexture) {
-        std::snprintf(name, sizeof(name), "img_big%d.bin", i);
+        commonTextureName(name, i, true);
         if (m_textures[i].LoadTextureForFileManager(name, &VeskCommonFileManager())) {
-            m_textures[i].SetUVScale(4.0f);
+            m_textures[i].SetUVScale(kBigUVScale);
             return true;
         }
     }
-    std::snprintf(name, sizeof(name), "img%d.bin", i);
+    commonTextureName(name, i, false);
     if (m_textures[i].LoadTextureForFileManager(name, &VeskCommonFileManager())) {
-        m_textures[i].SetUVScale(2.0f);
+        m_textures[i].SetUVScale(kNormalUVScale);
         return true;
     }
     return false;
+}
+
+void VeskAppMain::prefetchCommonTexture0() {
+    char name[32];
+    bytearray bytes;
+    if (m_bigTexture) {
+        commonTextureName(name, 0, true);
+        bytes = VeskCommonFileManager().LoadFile(name);
+        m_texture0PrefetchScale = kBigUVScale;
+    }
+    if (bytes.data == nullptr) {
+        commonTextureName(name, 0, false);
+        bytes = VeskCommonFileManager().LoadFile(name);
+        m_texture0PrefetchScale = kNormalUVScale;
+    }
+    m_texture0Prefetch.start(bytes);
+}
+
+bool VeskAppMain::loadCommonTexture0() {
+    // What the prefetch could not decode goes the usual way, with its fallback and its reports.
+    qelc::QelcGLTBuffer image;
+    if (m_texture0Prefetch.take(image) && m_textures[0].LoadTextureFromDecoded(image)) {
+        m_textures[0].SetUVScale(m_texture0PrefetchScale);
+        return true;
+    }
+    return LoadCommonTexture(0);
 }
 
 bool VeskAppMain::LoadCommonTexture(int i, const char* name) {

@@ -8,7 +8,9 @@ vesk_object_library(vesk_app
     app/VeskAppPorts.cpp
     app/VeskAppWindows.cpp
     app/VeskAccessors.cpp
+    app/QelPurchaseNewManager.cpp
+    app/VeskTexturePrefetch.cpp
     app/VeskSoundGlue.cpp
     app/VeskAppFactory.cpp
-  LINK vesk_appdata vesk_appui vesk_appeffect vesk_effect vesk_host vesk_gfx vesk_render vesk_model vesk_sound vesk_config vesk_files vesk_hoststate
+  LINK vesk_appdata vesk_appui vesk_appeffect vesk_effect vesk_host vesk_gfx vesk_render vesk_gl vesk_model vesk_sound vesk_config vesk_files vesk_hoststate
        vesk_core PkgConfig::GLESV1)

@@ -89,6 +89,13 @@ bool QelTexture::LoadTextureForBuffer(bytearray& bytes, int) {
     return decode(bytes.data, bytes.size);
 }
 
+bool QelTexture::LoadTextureFromDecoded(qelc::QelcGLTBuffer& decoded) {
+    Release();
+    const bool ok = m_texture->adoptBuffer(decoded);
+    recordSizes();
+    return ok;
+}
+
 bool QelTexture::LoadTextureFromPNG(bytearray& bytes) {
     return decode(bytes.data, bytes.size);
 }

@@ -33,6 +33,8 @@ class QelTexture {
     bool LoadTextureForFileManager(const char* name, QelFileManager* pack);
     // The caller keeps the bytes; the second argument is not used.
     bool LoadTextureForBuffer(bytearray& bytes, int);
+    // Takes over a picture decoded elsewhere (see QelcTexture::adoptBuffer), releasing first.
+    bool LoadTextureFromDecoded(qelc::QelcGLTBuffer& decoded);
     // Decodes without releasing first (the UV scale stays).
     bool LoadTextureFromPNG(bytearray& bytes);
     bool CreateTexture(int width, int height);

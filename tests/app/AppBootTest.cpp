@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "app/VeskAccessors.h"
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelView.h"
+#include "qelc/QelTextureUtil.h"
 #include "qelc/QelcDevice.h"
 #include "tests/app/AppHarness.h"
 #include "tests/support/TestGlContext.h"
@@ -144,6 +146,71 @@ TEST_F(Boot, AccessorsReachThePublishedObject) {
     EXPECT_EQ(GetUVList(127), GetUVDataList() + 127);
     EXPECT_EQ(GetSoundManager(), &m_app.GetSoundManager());
     EXPECT_EQ(GetCommonFileManager(), &VeskCommonFileManager());
+    EXPECT_EQ(GetGameCenterManager(), &m_app.GetGameCenterManager());
+    EXPECT_FALSE(GetGameCenterManager()->IsGameCenterAvailable());
+    EXPECT_EQ(GetPurchaseNewManager(), &m_app.GetPurchaseNewManager());
+    EXPECT_EQ(GetPurchaseNewManager()->GetDelegate(), nullptr);
+}
+
+struct CrcReports {
+    int count = 0;
+    bool otherThread = false;
+    std::thread::id thread = std::this_thread::get_id();
+};
+
+void countCrcReport(void* user) {
+    CrcReports* r = static_cast<CrcReports*>(user);
+    ++r->count;
+    if (std::this_thread::get_id() != r->thread) r->otherThread = true;
+}
+
+// Texture 0 is decoded ahead of its step on another thread; what that decode cannot use
+// takes the usual way at step 5, with the big-to-normal fallback and the damage report.
+TEST(BootTexture, TextureZeroAppearsAtStepFiveWithItsFallbacks) {
+    VESK_REQUIRE_GL(vesk_test::TestGlContext::shared());
+    std::vector<unsigned char> damaged = png(8, 8);
+    damaged.back() ^= 0xFF;  // the end chunk's CRC
+    const std::vector<unsigned char> none;
+    const std::vector<unsigned char> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    struct Row {
+        const char* what;
+        std::vector<unsigned char> big;
+        std::vector<unsigned char> normal;
+        bool loaded;
+        float scale;
+        int width;
+        int crcReports;
+    };
+    const Row rows[] = {
+        {"big and normal", png(16, 16), png(8, 8), true, 4.0f, 16, 0},
+        {"normal only", none, png(8, 8), true, 2.0f, 8, 0},
+        {"a big file that is no picture", garbage, png(8, 8), true, 2.0f, 8, 0},
+        {"a damaged normal file", none, damaged, false, 1.0f, 0, 1},
+        {"neither", none, none, false, 1.0f, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CrcReports reports;
+        qelc::QelTextureUtil::setEndCrcFailureHandler(countCrcReport, &reports);
+        AppFixture fixture;
+        if (!r.big.empty()) fixture.write("img_big0.bin", r.big);
+        if (!r.normal.empty()) fixture.write("img0.bin", r.normal);
+        RecordingHost host;
+        RecordingWindow window;
+        VeskAppMain app{&host};
+        app.SetMessageWindow(&window);
+        app.Initialize();
+        app.SetBigTextureFlag(true);
+        for (int step = 0; step < 5; ++step) app.LoadBootData();
+        EXPECT_FALSE(app.GetTexture(0).IsEnable()) << "nothing before step 5";
+        app.LoadBootData();
+        EXPECT_EQ(app.GetTexture(0).IsEnable(), r.loaded);
+        EXPECT_EQ(app.GetTexture(0).GetUVScale(), r.scale);
+        EXPECT_EQ(app.GetTexture(0).GetImageWidth(), r.width);
+        EXPECT_EQ(reports.count, r.crcReports);
+        EXPECT_FALSE(reports.otherThread) << "the damage is reported on the rendering thread";
+        qelc::QelTextureUtil::setEndCrcFailureHandler(nullptr, nullptr);
+    }
 }
 
 }  // namespace

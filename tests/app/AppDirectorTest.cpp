@@ -12,7 +12,6 @@
 #include "engine/framework/QelFont.h"
 #include "tests/support/DrawLogRecorder.h"
 #include "tests/support/FakeGlyph.h"
-#include "tools/content/formats/message_table.h"
 #include "tests/support/TestGlContext.h"
 
 using namespace app_test;
@@ -369,12 +368,7 @@ TEST_F(Painted, FadeOverlayDarkensOverFourteenFramesAndStaysOpaque) {
 }
 
 TEST_F(Painted, ConnectionFailedScreenDrawsOnlyItsMessage) {
-    std::vector<std::string> texts(438, "x");
-    texts[437] = "No connection";
-    std::vector<unsigned char> table;
-    ASSERT_TRUE(vesk::content::buildMessageTable(texts, table));
-    m_fixture.write("sysmes_en.dat", table);
-    m_fixture.write("sysmes.dat", table);
+    m_fixture.writeConnectionFailedMessages("No connection", "x");
     m_host.m_storedVersion = "";
     start();
     m_window.DestroyMsgWindow();

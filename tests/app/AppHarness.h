@@ -1,6 +1,8 @@
 #pragma once
 // The application object on a temporary content directory, with a recording
 // host, window, tutorial and scenes, and a touch line driven frame by frame.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "qelc/QelcDevice.h"
 #include "tests/app/AppTestSupport.h"
 #include "tools/content/formats/image_writers.h"
+#include "tools/content/formats/message_table.h"
 #include "engine/framework/QelTouchPanel.h"
 #include "engine/framework/VeskTouchLine.h"
 #include "tests/files/FilesTestSupport.h"
@@ -110,6 +113,16 @@ class AppFixture {
     }
     void write(const std::string& name, const std::vector<unsigned char>& bytes) {
         write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    // 438 system messages, each `other` but message 437 (the connection-failed text), in every name the
+    // English boot reads.
+    void writeConnectionFailedMessages(const std::string& text, const std::string& other) {
+        std::vector<std::string> texts(438, other);
+        texts[437] = text;
+        std::vector<unsigned char> table;
+        ASSERT_TRUE(vesk::content::buildMessageTable(texts, table));
+        write("sysmes_en.dat", table);
+        write("sysmes.dat", table);
     }
     const std::string& resource() const { return m_resource; }
     const std::string& save() const { return m_save; }

@@ -30,17 +30,10 @@ using Kind = QelDrawEvent::Kind;
 // Text, x, y, anchor of a drawn string.
 using Placed = std::tuple<std::string, int, int, int>;
 
-vesk_test::TestGlContext* viewContext() {
-    static vesk_test::TestGlContext context;
-    static const bool made = context.create(kW, kH);
-    if (made) context.makeCurrent();
-    return &context;
-}
-
 class MessageWindowDraw : public ::testing::Test {
   protected:
     void SetUp() override {
-        m_gl = viewContext();
+        m_gl = vesk_test::TestGlContext::sharedView();
         if (!m_gl->valid()) GTEST_SKIP() << "no OpenGL ES 1.1 context: " << m_gl->failure();
         qelc::QelcDevice::initialize();
         qelc::QelcDevice::setScreenSize(kW, kH);

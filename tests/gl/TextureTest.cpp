@@ -230,3 +230,28 @@ TEST_F(Textures, BindWithoutPixelsFails) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Textures, AdoptedPictureIsUploadedAtOnceAndLeavesItsSourceEmpty) {
+    QelcGLTBuffer decoded;
+    ASSERT_TRUE(decoded.createEmpty(2, 2, qelc::QELC_TEXFORMAT_RGBA8888));
+    paint(decoded);
+    QelcTexture t;
+    ASSERT_TRUE(t.createEmpty(4, 4, qelc::QELC_TEXFORMAT_RGB888));
+    ASSERT_TRUE(t.adoptBuffer(decoded));
+    EXPECT_EQ(decoded.getBuffer(), nullptr);
+    EXPECT_EQ(decoded.getFormat(), qelc::QELC_TEXFORMAT_NONE);
+    EXPECT_EQ(t.getBuffer().getTextureWidth(), 2);
+    EXPECT_EQ(t.getBuffer().getFormat(), qelc::QELC_TEXFORMAT_RGBA8888);
+    EXPECT_NE(t.getName(), 0u) << "bound without waiting for a draw";
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawWhole(t);
+    expectTexels(t, 1, "adopted");
+
+    QelcGLTBuffer empty;
+    EXPECT_FALSE(t.adoptBuffer(empty));
+    EXPECT_EQ(t.getBuffer().getBuffer(), nullptr) << "the old picture is dropped";
+}
+
+}  // namespace

@@ -190,14 +190,30 @@ bool TestGlContext::pixelNear(int x, int y, uint32_t want, int tolerance, uint32
     return colorsNear(p, want, tolerance);
 }
 
-TestGlContext* TestGlContext::shared() {
-    static TestGlContext* context = [] {
-        auto* c = new TestGlContext();
-        c->create(64, 64);
-        return c;
-    }();
+namespace {
+
+// A context kept for the whole process (never destroyed: other statics may still draw at exit).
+TestGlContext* processContext(int width, int height) {
+    auto* c = new TestGlContext();
+    c->create(width, height);
+    return c;
+}
+
+TestGlContext* madeCurrent(TestGlContext* context) {
     if (context->valid()) context->makeCurrent();
     return context;
+}
+
+}  // namespace
+
+TestGlContext* TestGlContext::shared() {
+    static TestGlContext* context = processContext(64, 64);
+    return madeCurrent(context);
+}
+
+TestGlContext* TestGlContext::sharedView() {
+    static TestGlContext* context = processContext(320, 480);
+    return madeCurrent(context);
 }
 
 }  // namespace vesk_test

@@ -47,6 +47,8 @@ class TestGlContext {
     // A process-wide 64x64 context, created on first use and made current on the
     // calling thread at every call. Never null; check valid().
     static TestGlContext* shared();
+    // The same for a 320 x 480 context, the size of the game's logical view.
+    static TestGlContext* sharedView();
 
   private:
     void* display_ = nullptr;

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "qelc/QelcHeap.h"
 
@@ -166,6 +167,20 @@ bool QelcGLTBuffer::createFromMemory(const void* bytes, int size) {
                                 &m_paletteEntries);
     m_paletteBytes = m_paletteEntries * m_paletteEntryBits / 8;
     return true;
+}
+
+void QelcGLTBuffer::swap(QelcGLTBuffer& other) noexcept {
+    std::swap(m_imageWidth, other.m_imageWidth);
+    std::swap(m_imageHeight, other.m_imageHeight);
+    std::swap(m_textureWidth, other.m_textureWidth);
+    std::swap(m_textureHeight, other.m_textureHeight);
+    std::swap(m_format, other.m_format);
+    std::swap(m_data, other.m_data);
+    std::swap(m_dataSize, other.m_dataSize);
+    std::swap(m_bitsPerPixel, other.m_bitsPerPixel);
+    std::swap(m_paletteBytes, other.m_paletteBytes);
+    std::swap(m_paletteEntries, other.m_paletteEntries);
+    std::swap(m_paletteEntryBits, other.m_paletteEntryBits);
 }
 
 void QelcGLTBuffer::destroy() {

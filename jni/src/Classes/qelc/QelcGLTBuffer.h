@@ -51,6 +51,11 @@ class QelcGLTBuffer {
     bool updateFormatInfo(int width, int height, int format);
     // PNG by its signature, TGA otherwise. A failure leaves the buffer empty.
     bool createFromMemory(const void* bytes, int size);
+    // Exchanges the pictures of two buffers, so that one decoded on another thread is taken over uncopied.
+    void swap(QelcGLTBuffer& other) noexcept;
+    // PNG bytes whose last image-data or end chunk fails its CRC: createFromMemory refuses them and
+    // reports it to the handler of QelTextureUtil.
+    static bool failsEndChunkCrc(const void* bytes, int size);
 
     // The first four bytes are 0x89 'P' 'N' 'G' (the caller gives at least four).
     static bool isPNG(const void* bytes);

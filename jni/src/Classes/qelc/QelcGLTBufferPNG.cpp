@@ -85,6 +85,11 @@ void heapFree(png_structp, png_voidp p) {
 
 }  // namespace
 
+bool QelcGLTBuffer::failsEndChunkCrc(const void* bytes, int size) {
+    return bytes != nullptr && size >= 4 && isPNG(bytes) &&
+           endChunksFailCrc(static_cast<const uint8_t*>(bytes), static_cast<size_t>(size));
+}
+
 bool QelcGLTBuffer::createSubPNG(const uint8_t* bytes, int size) {
     if (endChunksFailCrc(bytes, static_cast<size_t>(size))) {
         qelc_logPrint("png: refused, the last image-data or end chunk fails its CRC");

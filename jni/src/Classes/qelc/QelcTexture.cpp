@@ -29,6 +29,15 @@ bool QelcTexture::createFromMemory(const void* bytes, int size) {
     return true;
 }
 
+bool QelcTexture::adoptBuffer(QelcGLTBuffer& decoded) {
+    drop();
+    m_buffer.destroyBuffer();
+    if (decoded.getBuffer() == nullptr) return false;
+    m_buffer.swap(decoded);
+    bind();
+    return true;
+}
+
 void QelcTexture::destroy() {
     drop();
     m_buffer.destroyBuffer();

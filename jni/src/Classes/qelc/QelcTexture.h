@@ -22,6 +22,9 @@ class QelcTexture {
     bool createEmpty(int width, int height, int format);
     // Decodes and, on success, binds (and so uploads) at once.
     bool createFromMemory(const void* bytes, int size);
+    // Takes over a picture decoded elsewhere (decoded is left empty) and binds at once, as
+    // createFromMemory does; false, and the texture empty, for an empty buffer.
+    bool adoptBuffer(QelcGLTBuffer& decoded);
     void destroy();
     bool bind();
     // The buffer was changed in place: the next bind uploads it again.
