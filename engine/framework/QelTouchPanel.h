@@ -27,6 +27,8 @@ class QelTouchPanel {
 
     void StartTouchRectCheck() { m_rectCount = 0; }
     void SetTouchRect(int x, int y, int w, int h, int id);
+    // Rewrites registered rectangle `index` (nothing outside the registered ones).
+    void ReplaceTouchRect(int index, int x, int y, int w, int h, int id);
     // Id of the last-registered rectangle holding point i (edges included), or -1.
     int GetHitTouchRectID(int i) const;
     // Point i in logical units; (0, 0) for an index outside the points.
