@@ -21,7 +21,7 @@ TEST(MenuContext, StartsWithNothingRequestedAndEveryIdUnset) {
     EXPECT_TRUE(c.playInfo.product.IsNull() && c.playInfo.stageProduct.IsNull() && c.playInfo.event.IsNull());
     EXPECT_EQ(c.buySetting.kind, -1);
     EXPECT_TRUE(c.buySetting.product.IsNull() && c.buySetting.stageProduct.IsNull());
-    const unsigned char requests[] = {c.reqSceneChange, c.reqTouchRect, c.reqDialog,      c.reqPurchase,
+    const unsigned char requests[] = {c.reqSceneChange, c.reqTouchRect,   c.reqDialog,  c.reqPurchase,
                                       c.reqAlert,       c.reqProductInfo, c.reqRestore, c.reqPressEffect};
     for (unsigned char r : requests) EXPECT_EQ(r, 0);
     EXPECT_EQ(c.alertId, 0);

@@ -16,8 +16,8 @@ TEST(MenuDraw, AnchorPosIsTheTopLeftOfTheAnchoredRectangle) {
         int w, h, anchor;
         float x, y;  // for a rectangle anchored at (100, 50)
     } rows[] = {
-        {10, 6, 9, 100, 50},  {10, 6, 1, 100, 50},  {10, 6, 8, 100, 50},  {10, 6, 2, 95, 50},
-        {10, 6, 4, 90, 50},   {10, 6, 16, 100, 47}, {10, 6, 32, 100, 44}, {10, 6, 18, 95, 47},
+        {10, 6, 9, 100, 50},  {10, 6, 1, 100, 50},  {10, 6, 8, 100, 50},   {10, 6, 2, 95, 50},
+        {10, 6, 4, 90, 50},   {10, 6, 16, 100, 47}, {10, 6, 32, 100, 44},  {10, 6, 18, 95, 47},
         {10, 6, 36, 90, 44},  {5, 7, 18, 98, 47},   {-5, -7, 18, 102, 53}, {10, 6, 6, 95, 50},
         {10, 6, 48, 100, 47},
     };
@@ -34,7 +34,7 @@ TEST(MenuDraw, ArtworkNumbersMapToTheThreeArtworkLists) {
         int artwork;
         bool ok;
         int list, index;
-    } rows[] = {{-1, false, 7, 7}, {0, true, 2, 0},    {255, true, 2, 255}, {256, true, 17, 0},
+    } rows[] = {{-1, false, 7, 7},    {0, true, 2, 0},    {255, true, 2, 255},  {256, true, 17, 0},
                 {511, true, 17, 255}, {512, true, 22, 0}, {767, true, 22, 255}, {768, false, 7, 7}};
     for (const Row& r : rows) {
         int list = 7;
@@ -54,7 +54,7 @@ TEST(MenuDraw, CopiedTextsAreCutAtACharacterBoundary) {
         {"abc", 8, "abc"},
         {nullptr, 8, ""},
         {"abcdefgh", 4, "abc"},
-        {"ab\xE3\x81\x82", 5, "ab"},          // the three-byte character does not fit in 4 bytes
+        {"ab\xE3\x81\x82", 5, "ab"},  // the three-byte character does not fit in 4 bytes
         {"ab\xE3\x81\x82", 6, "ab\xE3\x81\x82"},
         {"\xC3\xA9\xC3\xA9", 4, "\xC3\xA9"},
     };
@@ -70,7 +70,9 @@ class DrawHelpers : public ::testing::Test {
   protected:
     void SetUp() override { VESK_REQUIRE_GL(m_rig.gl()); }
 
-    std::vector<vesk_test::DrawLogRecorder::Entry> drawn(QelDrawEvent::Kind kind) { return m_rig.log().of(kind); }
+    std::vector<vesk_test::DrawLogRecorder::Entry> drawn(QelDrawEvent::Kind kind) {
+        return m_rig.log().of(kind);
+    }
 
     MenuRig m_rig;
 };
@@ -81,8 +83,8 @@ TEST_F(DrawHelpers, UVDataSkipsListsAndEntriesOutsideTheTable) {
     MenuDrawUVData(g, 0, 255, 10, 10, 9, 0, -1);  // last entry of list 0
     MenuDrawUVData(g, 0, 256, 10, 10, 9, 0, -1);
     MenuDrawUVData(g, 0, -1, 10, 10, 9, 0, -1);
-    MenuDrawUVData(g, 2, 4, 10, 10, 9, 0, -1);   // list 2 holds 4 entries
-    MenuDrawUVData(g, 5, 0, 10, 10, 9, 0, -1);   // an empty list
+    MenuDrawUVData(g, 2, 4, 10, 10, 9, 0, -1);  // list 2 holds 4 entries
+    MenuDrawUVData(g, 5, 0, 10, 10, 9, 0, -1);  // an empty list
     MenuDrawUVData(g, 128, 0, 10, 10, 9, 0, -1);
     MenuDrawUVData(g, -1, 0, 10, 10, 9, 0, -1);
     MenuDrawUVData02(g, 0, 300, 10, 10, 9, 0, -1, 2.0f);

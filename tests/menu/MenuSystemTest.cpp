@@ -174,7 +174,8 @@ TEST_F(MenuSystemFrames, ThePressEffectFreezesTheMenuLayerForTwentyFramesAndDela
     ASSERT_EQ(outline.size(), 1u);
     EXPECT_EQ(outline[0].event.x, 100.0f - 32 * 19);
     EXPECT_EQ(outline[0].event.w, 50.0f + 64 * 19);
-    int pressFills = 0;  // the fade fills the whole screen; the press fill covers the button, on odd countdowns
+    int pressFills =
+        0;  // the fade fills the whole screen; the press fill covers the button, on odd countdowns
     for (const auto& f : m_rig.log().of(QelDrawEvent::kFillRect)) pressFills += f.event.w == 50.0f;
     EXPECT_EQ(pressFills, 1);
     EXPECT_EQ(m_rig.app().GetNextScene(), 0);
@@ -189,8 +190,8 @@ TEST_F(MenuSystemFrames, ThePressEffectFreezesTheMenuLayerForTwentyFramesAndDela
 TEST_F(MenuSystemFrames, TouchesReachTheMenuByRectangleAndMovesAsDeltas) {
     start();
     m_rig.tap(120, 130);
-    EXPECT_EQ(m_menus.take(), (Log{"0 run", "0 touchid 0 down", "0 touch down", "0 run", "0 touchid 0 up",
-                                   "0 touch up"}));
+    EXPECT_EQ(m_menus.take(),
+              (Log{"0 run", "0 touchid 0 down", "0 touch down", "0 run", "0 touchid 0 up", "0 touch up"}));
     EXPECT_EQ(m_menus.current().button.result, 3);  // the button fired on the down frame
 
     m_rig.tap(10, 10);  // no rectangle
@@ -208,8 +209,8 @@ TEST_F(MenuSystemFrames, TouchesReachTheMenuByRectangleAndMovesAsDeltas) {
     m_rig.move(20, 60);
     m_rig.move(30, 60);
     m_rig.up(30, 60);
-    EXPECT_EQ(m_menus.take(),
-              (Log{"0 run", "0 touch down", "0 run", "0 run", "0 move 30,60 by 10,0", "0 run", "0 touch up"}));
+    EXPECT_EQ(m_menus.take(), (Log{"0 run", "0 touch down", "0 run", "0 run", "0 move 30,60 by 10,0", "0 run",
+                                   "0 touch up"}));
 }
 
 TEST_F(MenuSystemFrames, StoreResultsReachTheMenuAndAStoreReplySwitchesSomeMenusToTheStart) {
@@ -421,7 +422,10 @@ TEST_F(MenuSystemFrames, WakeUpReplyWithChangedPacksAsksForARestart) {
     struct Row {
         int status;
         bool analyzes, changed, restart;
-    } rows[] = {{2, true, true, false}, {4, true, true, false}, {1, false, true, false}, {1, true, false, false},
+    } rows[] = {{2, true, true, false},
+                {4, true, true, false},
+                {1, false, true, false},
+                {1, true, false, false},
                 {1, true, true, true}};
     for (const Row& r : rows) {
         port.m_analyzes = r.analyzes;

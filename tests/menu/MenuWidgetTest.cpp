@@ -36,17 +36,54 @@ TEST(MenuWidget, PlacesItselfByParentAnchorAndOwnAnchorAndRegistersItsTouchRect)
         vector2 pos, size;
         int anchor;
         vector2 extra, offset;
-        vector2 calc;       // GetCalcPosition
+        vector2 calc;        // GetCalcPosition
         int rx, ry, rw, rh;  // the registered rectangle
     } rows[] = {
         {"no parent, top-left", -1, {}, {}, {10, 20}, {30, 40}, 9, {}, {}, {10, 20}, 10, 20, 30, 40},
         {"no parent, centred", -1, {}, {}, {100, 100}, {31, 21}, 18, {}, {}, {100, 100}, 85, 90, 31, 21},
-        {"child of a centred parent sits at its top-left", 18, {160, 240}, {100, 50}, {0, 0}, {10, 10}, 9, {}, {},
-         {110, 215}, 110, 215, 10, 10},
-        {"centred child of a centred parent", 18, {160, 240}, {100, 50}, {50, 25}, {20, 10}, 18, {}, {},
-         {160, 240}, 150, 235, 20, 10},
+        {"child of a centred parent sits at its top-left",
+         18,
+         {160, 240},
+         {100, 50},
+         {0, 0},
+         {10, 10},
+         9,
+         {},
+         {},
+         {110, 215},
+         110,
+         215,
+         10,
+         10},
+        {"centred child of a centred parent",
+         18,
+         {160, 240},
+         {100, 50},
+         {50, 25},
+         {20, 10},
+         18,
+         {},
+         {},
+         {160, 240},
+         150,
+         235,
+         20,
+         10},
         {"extra and offset", -1, {}, {}, {10, 10}, {20, 20}, 9, {8, 5}, {2, -3}, {10, 10}, 8, 4, 28, 25},
-        {"fractions truncate", -1, {}, {}, {10.7f, 5.5f}, {20.9f, 10.2f}, 9, {1, 1}, {}, {10.7f, 5.5f}, 9, 4, 21, 11},
+        {"fractions truncate",
+         -1,
+         {},
+         {},
+         {10.7f, 5.5f},
+         {20.9f, 10.2f},
+         9,
+         {1, 1},
+         {},
+         {10.7f, 5.5f},
+         9,
+         4,
+         21,
+         11},
         {"negative size", -1, {}, {}, {50, 50}, {-5, -7}, 18, {}, {}, {50, 50}, 52, 53, -5, -7},
     };
     for (const Row& r : rows) {
@@ -74,7 +111,8 @@ TEST(MenuWidget, PlacesItselfByParentAnchorAndOwnAnchorAndRegistersItsTouchRect)
         const QelTouchPanel::TouchRect* rect = panel.GetTouchRect(1);
         ASSERT_NE(rect, nullptr);
         EXPECT_EQ(rect->id, 1);
-        EXPECT_EQ((std::vector<int>{rect->x, rect->y, rect->w, rect->h}), (std::vector<int>{r.rx, r.ry, r.rw, r.rh}));
+        EXPECT_EQ((std::vector<int>{rect->x, rect->y, rect->w, rect->h}),
+                  (std::vector<int>{r.rx, r.ry, r.rw, r.rh}));
         // Moved and updated in place.
         w.SetPosition(r.pos.x + 3, r.pos.y);
         w.UpdateTouchRect(panel);
@@ -97,7 +135,6 @@ TEST(MenuWidget, AFullPanelLeavesTheWidgetWithoutARectangle) {
     EXPECT_EQ(widgets[31].touchRectId, 31);
     // Not registered: it must not answer to another widget's rectangle.
     EXPECT_EQ(widgets[32].touchRectId, -1);
-
 }
 
 TEST(MenuWidget, ButtonsFireOnTheirOwnDownAndSelectIconsOnDownAndUp) {
@@ -108,13 +145,14 @@ TEST(MenuWidget, ButtonsFireOnTheirOwnDownAndSelectIconsOnDownAndUp) {
         bool own;
         int result;
     } rows[] = {
-        {"button", true, true, true, 3},    {"button", true, false, true, -1},  {"button", true, true, false, -1},
-        {"button", false, true, true, -1},  {"select", true, true, true, 3},    {"select", true, false, true, 3},
-        {"select", true, true, false, -1},  {"select", false, false, true, -1},
+        {"button", true, true, true, 3},   {"button", true, false, true, -1},
+        {"button", true, true, false, -1}, {"button", false, true, true, -1},
+        {"select", true, true, true, 3},   {"select", true, false, true, 3},
+        {"select", true, true, false, -1}, {"select", false, false, true, -1},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.kind) + (r.enabled ? " enabled" : " disabled") + (r.down ? " down" : " up") +
-                     (r.own ? " own" : " other"));
+        SCOPED_TRACE(std::string(r.kind) + (r.enabled ? " enabled" : " disabled") +
+                     (r.down ? " down" : " up") + (r.own ? " own" : " other"));
         MenuButton button;
         button.Setup();
         MenuSelectIcon select;

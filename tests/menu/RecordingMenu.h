@@ -20,7 +20,8 @@ class RecordingMenu : public MenuBase {
   public:
     using Hook = std::function<void(RecordingMenu&)>;
 
-    RecordingMenu(std::vector<std::string>& log, int id, Hook hook) : m_log(log), m_id(id), m_hook(std::move(hook)) {
+    RecordingMenu(std::vector<std::string>& log, int id, Hook hook)
+        : m_log(log), m_id(id), m_hook(std::move(hook)) {
         button.Setup();
         button.SetPosition(100, 100);
         button.SetSize(50, 50);

@@ -138,8 +138,8 @@ void MenuRig::loadContent() {
     bytearray uv;
     uv.data = const_cast<unsigned char*>(bank.data());
     uv.size = static_cast<int>(bank.size());
-    UVList::LoadListData(m_app->GetUVDataList(), 0, VeskAppMain::kUVListCount, uv, m_app->GetTextureDataList(), 0,
-                         VeskAppMain::kCommonTextureCount);
+    UVList::LoadListData(m_app->GetUVDataList(), 0, VeskAppMain::kUVListCount, uv,
+                         m_app->GetTextureDataList(), 0, VeskAppMain::kCommonTextureCount);
 
     // Effects: 100 of a fixed length (effect 49 kBlinkFrames long), each a centred rectangle.
     std::vector<content::EffectDesc> effects;
