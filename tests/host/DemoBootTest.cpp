@@ -1,5 +1,6 @@
 // End to end: the reference host boots the demo content set from a save directory seeded offline, under
-// -Xcheck:jni, through the 31 boot steps with their bar to the title scene, and from a touch there into the menu scene.
+// -Xcheck:jni, through the 31 boot steps with their bar to the title scene, and a touch there leads into
+// the menu scene.
 #include <gtest/gtest.h>
 
 #include <cstdio>
