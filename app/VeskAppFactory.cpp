@@ -1,13 +1,38 @@
 // The top of the library: hands the bridge the maker of the application object
-// when the library is loaded.
+// when the library is loaded. The object it makes holds the scenes of the
+// menu layer in their slots of the scene table.
 #include "app/VeskAppMain.h"
+#include "menu/MenuScene.h"
+#include "menu/TitleScene.h"
 
 namespace {
 
+class VeskSceneApp final : public VeskAppMain {
+  public:
+    VeskSceneApp() {
+        ConnectWindows();
+        SetScene(kSceneTitle, &m_title);
+        SetScene(kSceneMenu, &m_menu);
+    }
+    ~VeskSceneApp() override { Finalize(); }
+
+    void Finalize() override {
+        // The scenes give their effects, textures and music back while the services still exist.
+        m_title.Finalize();
+        m_menu.Finalize();
+        VeskAppMain::Finalize();
+    }
+    void EnterForeground() override {
+        if (GetCurrentScene() == kSceneMenu) m_menu.EnterForeground();
+    }
+
+  private:
+    TitleScene m_title;
+    MenuScene m_menu;
+};
+
 VeskHostApplication* makeApplication() {
-    VeskAppMain* app = new VeskAppMain();
-    app->ConnectWindows();
-    return app;
+    return new VeskSceneApp();
 }
 
 const bool g_registered = [] {

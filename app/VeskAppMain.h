@@ -81,6 +81,9 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     bool IsRestartRequested() const override { return m_restartRequest; }
     void ClearRestartRequest() override { m_restartRequest = false; }
     bool IsMsgWindowOpen() const override { return m_window->IsMsgWindowOpen(); }
+    void StartMsgWindow(const char* text) { m_window->StartMsgWindow(text); }
+    // The view controller rebuilds the object after the next drawn frame (window closed).
+    void RequestRestart() { m_restartRequest = true; }
     void Suspend() override;
     void Resume() override;
     void SuspendSound() override { m_soundManager.Suspend(); }
@@ -119,6 +122,9 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     bool IsOnline() const { return m_online; }
     bool IsTutorialPending() const { return m_tutorialPending; }
     void SetBusyOverlay(bool on) { m_busyOverlay = on; }
+    // Set by the menu system when a store reply arrives in the level-up menu.
+    void SetLevelUpDone(bool on) { m_levelUpDone = on; }
+    bool IsLevelUpDone() const { return m_levelUpDone; }
     bool GetBusyOverlay() const { return m_busyOverlay; }
     int GetBootHold() const { return m_bootHold; }
     const std::string& GetStoredAppVersion() const { return m_storedAppVersion; }
@@ -299,6 +305,7 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     bool m_restartRequest = false;
     bool m_messageLock = false;
     bool m_busyOverlay = false;
+    bool m_levelUpDone = false;
     bool m_bigTexture = false;
     VeskTexturePrefetch m_texture0Prefetch;
     float m_texture0PrefetchScale = 0.0f;

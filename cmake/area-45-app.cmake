@@ -1,5 +1,5 @@
 # The application object: the scene director, the boot loader, the accessors
-# and the sound glue; it installs itself as the bridge's application factory.
+# and the sound glue; the factory area above installs it in the bridge.
 vesk_object_library(vesk_app
   SOURCES
     app/VeskAppMain.cpp
@@ -11,6 +11,5 @@ vesk_object_library(vesk_app
     app/QelPurchaseNewManager.cpp
     app/VeskTexturePrefetch.cpp
     app/VeskSoundGlue.cpp
-    app/VeskAppFactory.cpp
   LINK vesk_appdata vesk_appui vesk_appeffect vesk_effect vesk_host vesk_gfx vesk_render vesk_gl vesk_model vesk_sound vesk_config vesk_files vesk_hoststate
        vesk_core PkgConfig::GLESV1)

@@ -94,6 +94,11 @@ void QelTouchPanel::SetTouchRect(int x, int y, int w, int h, int id) {
     r.h = h;
 }
 
+void QelTouchPanel::ReplaceTouchRect(int index, int x, int y, int w, int h, int id) {
+    if (index < 0 || index >= m_rectCount) return;
+    m_rects[index] = TouchRect{id, x, y, w, h};
+}
+
 int QelTouchPanel::GetHitTouchRectID(int i) const {
     if (i < 0 || i >= kPointCount) return -1;
     const Point p = GetPosition(i);

@@ -27,6 +27,8 @@ class QelTouchPanel {
 
     void StartTouchRectCheck() { m_rectCount = 0; }
     void SetTouchRect(int x, int y, int w, int h, int id);
+    // Rewrites registered rectangle `index` (nothing outside the registered ones).
+    void ReplaceTouchRect(int index, int x, int y, int w, int h, int id);
     // Id of the last-registered rectangle holding point i (edges included), or -1.
     int GetHitTouchRectID(int i) const;
     // Point i in logical units; (0, 0) for an index outside the points.
@@ -47,6 +49,10 @@ class QelTouchPanel {
     bool IsRelease() const { return m_release != 0; }
     int GetCurrentLineId() const { return m_currentLineId; }
     int GetTouchRectCount() const { return m_rectCount; }
+    // Registered rectangle `index`, or null outside the registered ones.
+    const TouchRect* GetTouchRect(int index) const {
+        return index >= 0 && index < m_rectCount ? &m_rects[index] : nullptr;
+    }
     // Point i in screen pixels.
     Point GetScreenPosition(int i) const;
 

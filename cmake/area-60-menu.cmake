@@ -1,0 +1,18 @@
+# The menu layer: the menu context, the draw helpers, the widget base with its
+# icons and buttons, dialogs, the menu system and scene, and the title scene.
+vesk_object_library(vesk_menu
+  SOURCES
+    menu/MenuContext.cpp
+    menu/MenuDraw.cpp
+    menu/MenuWidget.cpp
+    menu/MenuIcon.cpp
+    menu/MenuIconKinds.cpp
+    menu/MenuBase.cpp
+    menu/MenuStandIn.cpp
+    menu/MenuStore.cpp
+    menu/MenuSystem.cpp
+    menu/MenuDialog.cpp
+    menu/MenuScene.cpp
+    menu/TitleScene.cpp
+  LINK vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_gfx vesk_render
+       vesk_core)
