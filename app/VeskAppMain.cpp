@@ -21,6 +21,7 @@
 namespace {
 
 VeskAppMain* g_main = nullptr;
+VeskSceneMaker g_sceneMakers[VeskAppMain::kSceneCount] = {};
 
 constexpr const char* kPrefStoredAppVersion = "VLW_LAST_STARTPHP_CONNECT_APP_VER";
 
@@ -101,6 +102,11 @@ VeskAppMain::~VeskAppMain() {
     if (g_main == this) g_main = nullptr;
 }
 
+void vesk_setSceneMaker(int index, VeskSceneMaker maker) {
+    assert(index > VeskAppMain::kSceneBoot && index < VeskAppMain::kSceneCount);
+    if (index > VeskAppMain::kSceneBoot && index < VeskAppMain::kSceneCount) g_sceneMakers[index] = maker;
+}
+
 VeskAppMain* VeskAppMain::GetMain() {
     return g_main;
 }
@@ -172,7 +178,8 @@ void VeskAppMain::Initialize() {
     static const char* const kStandInNames[kSceneCount] = {nullptr, "title", "menu", "game"};
     for (int i = kSceneTitle; i < kSceneCount; ++i) {
         if (m_scenes[i] == nullptr) {
-            m_standInScenes[i] = std::make_unique<StandInScene>(kStandInNames[i]);
+            if (g_sceneMakers[i] != nullptr) m_standInScenes[i] = g_sceneMakers[i](*this);
+            if (m_standInScenes[i] == nullptr) m_standInScenes[i] = std::make_unique<StandInScene>(kStandInNames[i]);
             m_scenes[i] = m_standInScenes[i].get();
         }
     }
@@ -260,11 +267,15 @@ void VeskAppMain::StartPause() {
     m_pauseCounter = 0;
 }
 
-// The play scene suspends and resumes itself; it comes with the play scene.
-void VeskAppMain::Suspend() {}
+void VeskAppMain::Suspend() {
+    QelSceneBase* scene = GetScene(m_currentScene.load());
+    if (scene != nullptr) scene->Suspend();
+}
 
 void VeskAppMain::Resume() {
     m_resumed = true;
+    QelSceneBase* scene = GetScene(m_currentScene.load());
+    if (scene != nullptr) scene->Resume();
 }
 
 int VeskAppMain::registBackButtonAction() {

@@ -33,6 +33,14 @@
 // The hardware back key of the host bridge: the published object's registBackButtonAction (1 without one).
 int vesk_registBackButtonAction();
 
+class VeskAppMain;
+
+// Makers of the scenes of slots 1-3 that live above the application object, installed when the
+// library is loaded (as the bridge's application factory is); Initialize makes and owns one per
+// slot that has no scene, the stand-in scene otherwise.
+using VeskSceneMaker = std::unique_ptr<QelSceneBase> (*)(VeskAppMain& app);
+void vesk_setSceneMaker(int index, VeskSceneMaker maker);
+
 // The process-wide manager of "veskFile.pak".
 QelFileManager& VeskCommonFileManager();
 
@@ -88,6 +96,7 @@ class VeskAppMain : public VeskHostApplication {
 
     // Seams; the object keeps its own defaults until they are replaced (not owned).
     void SetMessageWindow(VeskMessageWindowPort* window);
+    VeskMessageWindowPort& GetMessageWindow() { return *m_window; }
     void SetTutorial(VeskTutorialPort* tutorial);
     // The real message window and tutorial interpreter in place of the plain stand-ins (the factory
     // of the library does this; tests keep the stand-ins or set their own).

@@ -1,0 +1,1 @@
+#include "tests/play/PlayHarness.h"
