@@ -395,8 +395,17 @@ void GameScene::loadStageSub() {
         if (why == nullptr) return;
         qelc_logPrint("play: replay refused: %s", why);
         m_replay = false;
-        m_judge.Setup(&m_chart, setup, this);
+        const MenuOutsideData* hand = GetMenuOutsideData();
+        if (hand->m_stageId != -1) {
+            m_avatarId = hand->m_avatarId;
+            m_skinId = hand->m_skinId;
+            m_itemId = hand->m_itemId;
+        }
+        m_micPlay = m_host->isMicPlay();
         copyOptions();
+        setup.replay = false;
+        setup.mic = m_micPlay;
+        m_judge.Setup(&m_chart, setup, this);
     }
     m_replayBuffer = vesk_replay::makeBuffer(counts, m_replayFrameCount);
     if (m_replayBuffer.empty()) m_replayFrameCount = 0;
