@@ -1,5 +1,7 @@
 #include "app/VeskAppMain.h"
+
 #include "app/VeskAppWindows.h"
+#include "app/VeskHarnessPlay.h"
 
 #include <GLES/gl.h>
 
@@ -369,7 +371,7 @@ void VeskAppMain::runSceneWork() {
         if (!taken && scene != kSceneNone) {
             if (scene == kSceneBoot) {
                 if (LoadBootData() && m_bootHold <= 0) {
-                    m_nextScene = kSceneTitle;
+                    m_nextScene = vesk_harnessPlayRequest() ? kSceneGame : kSceneTitle;
                 } else if (m_window->IsMsgWindowOpen() && !m_online) {
                     m_window->ExecMsgWindow(m_touchPanel);
                 }

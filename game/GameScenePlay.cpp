@@ -6,11 +6,13 @@
 
 #include "app/MenuOutsideData.h"
 #include "app/VeskAppMain.h"
+#include "app/VeskHarnessPlay.h"
 #include "app/VeskSaveData.h"
 #include "engine/framework/QelTouchPanel.h"
 #include "engine/framework/VeskTouchLine.h"
 #include "game/GameScene.h"
 #include "game/VeskReplayFile.h"
+#include "qelc/QelcLibUtil.h"
 
 namespace {
 
@@ -54,6 +56,16 @@ void GameScene::ExecGameStage() {
     if (seconds >= m_chart.m_endTime) {
         m_app.SetTutorialFlag(97, true);
         m_app.GetSoundManager().StopAllSound();
+        const VeskPlayJudge& j = m_judge;
+        qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(),
+                                   "play result {\"stage\":%d,\"difficulty\":%d,\"replay\":%s,\"perfect\":%d,"
+                                   "\"great\":%d,\"good\":%d,\"miss\":%d,\"score\":%d,\"maxChain\":%d,"
+                                   "\"gauge\":%.3f,\"clear\":%s}",
+                                   m_stageId, m_difficulty, m_replay ? "true" : "false", j.m_rankCounts[4],
+                                   j.m_rankCounts[3], j.m_rankCounts[2], j.m_missCount, j.m_score, j.m_maxChain,
+                                   static_cast<double>(j.m_gauge.m_gauge), j.m_gauge.IsCleared() ? "true" : "false");
+        // The harness path saves each live play, as the result screen will.
+        if (!m_replay && vesk_harnessPlayActive()) SaveReplaySaveFile();
         if (isEventStage())
             setGameScene(kGameEventResultScene);
         else

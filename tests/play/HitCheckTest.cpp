@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 using vesk::content::ChartDesc;

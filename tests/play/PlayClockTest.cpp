@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "app/MenuOutsideData.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 

@@ -158,8 +158,7 @@ PlayHarness::PlayHarness(const std::vector<std::pair<std::string, std::vector<un
     m_save = m_dir.subdir("save");
     files_test::run("cp -r " + files_test::quote(demo + "/demo") + "/. " + files_test::quote(m_resource));
     files_test::run("cp " + files_test::quote(demo + "/seeds/save.bin") + " " + files_test::quote(m_save));
-    for (const char* music : {"play_a.ogg", "play_b.ogg"})
-        files_test::run("cp " + files_test::quote(music) + " " + files_test::quote(m_resource));
+    files_test::run("cp " + files_test::quote(VESK_PLAY_MUSIC_DIR) + "/*.ogg " + files_test::quote(m_resource));
     if (!extraPrestage.empty()) {
         vesk::content::PackWriter pack;
         for (const auto& f : extraPrestage) pack.add(f.first, f.second.data(), f.second.size());

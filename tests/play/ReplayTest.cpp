@@ -8,7 +8,7 @@
 #include "app/VeskSaveData.h"
 #include "game/VeskReplayFile.h"
 #include "tests/files/FilesTestSupport.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 #include "tools/content/formats/replay_file.h"
 
 using namespace play_test;

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "engine/framework/QelSoundManager.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 using vesk::content::ChartDesc;

@@ -5,7 +5,7 @@
 #include "app/MenuOutsideData.h"
 #include "engine/framework/QelSoundManager.h"
 #include "engine/host/UserPreferences.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 using vesk::content::ChartDesc;
