@@ -181,7 +181,8 @@ void VeskAppMain::Initialize() {
     for (int i = kSceneTitle; i < kSceneCount; ++i) {
         if (m_scenes[i] == nullptr) {
             if (g_sceneMakers[i] != nullptr) m_standInScenes[i] = g_sceneMakers[i](*this);
-            if (m_standInScenes[i] == nullptr) m_standInScenes[i] = std::make_unique<StandInScene>(kStandInNames[i]);
+            if (m_standInScenes[i] == nullptr)
+                m_standInScenes[i] = std::make_unique<StandInScene>(kStandInNames[i]);
             m_scenes[i] = m_standInScenes[i].get();
         }
     }

@@ -10,4 +10,4 @@ vesk_object_library(vesk_play
     game/GameSceneReplay.cpp
     game/GameSceneRegistration.cpp
   LINK vesk_app vesk_replayfile vesk_appdata vesk_gamelogic vesk_gameassets vesk_effect vesk_host vesk_render vesk_sound vesk_config
-       vesk_files vesk_deployment vesk_hoststate vesk_mathio vesk_core PkgConfig::TINYXML2)
+       vesk_files vesk_deployment vesk_hoststate vesk_core PkgConfig::TINYXML2)

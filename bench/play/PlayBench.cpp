@@ -55,8 +55,9 @@ void BM_PlayFrame2000Marks(benchmark::State& state) {
         ++frames;
         if (h.scene().state() != kGameStage) state.SkipWithError("the play ended before the measurement did");
     }
-    state.counters["marksJudged"] = static_cast<double>(
-        std::count_if(h.scene().infos().begin(), h.scene().infos().end(), [](const MarkInfo& i) { return i.isEvaluated(); }));
+    state.counters["marksJudged"] =
+        static_cast<double>(std::count_if(h.scene().infos().begin(), h.scene().infos().end(),
+                                          [](const MarkInfo& i) { return i.isEvaluated(); }));
     state.counters["frames"] = frames;
     h.scene().SetMusicChannels(nullptr);
 }

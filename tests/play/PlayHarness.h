@@ -81,7 +81,8 @@ std::vector<TouchEvent> gesturesFor(const VeskGameData& chart, int index, int of
 class PlayHarness {
   public:
     // extraPrestage: files added to "prestage.pak" before the boot.
-    explicit PlayHarness(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& extraPrestage = {});
+    explicit PlayHarness(
+        const std::vector<std::pair<std::string, std::vector<unsigned char>>>& extraPrestage = {});
     ~PlayHarness();
     PlayHarness(const PlayHarness&) = delete;
     PlayHarness& operator=(const PlayHarness&) = delete;
@@ -142,4 +143,3 @@ class PlayHarness {
 };
 
 }  // namespace play_test
-

@@ -54,8 +54,8 @@ Outcome outcomeOf(GameScene& s) {
 // Marks a second apart: taps, a flick, holds and a merry-go-round.
 ChartDesc replayChart() {
     ChartDesc c = stageChart(12.0f);
-    const int kinds[] = {kMarkTap, kMarkHold, kMarkTap, kMarkMerryGoRound, kMarkTap, kMarkFlick, kMarkTap,
-                         kMarkHold, kMarkTap, kMarkTap};
+    const int kinds[] = {kMarkTap,   kMarkHold, kMarkTap,  kMarkMerryGoRound, kMarkTap,
+                         kMarkFlick, kMarkTap,  kMarkHold, kMarkTap,          kMarkTap};
     for (int i = 0; i < 10; ++i) c.marks.push_back(mark(1000 + 1000 * i, kinds[i], 1.0f));
     return c;
 }
@@ -79,7 +79,8 @@ TEST_F(Replay, APlaySavedAndPlayedBackUnderOtherAudioTimingGivesTheSameResult) {
     stock = 5;
     startFollowItemPlay(false);
     EXPECT_EQ(stock, 4);
-    // Misses on marks 2 (followed) and 6; mark 4 late; the audio stalls for five frames while mark 5 is judged.
+    // Misses on marks 2 (followed) and 6; mark 4 late; the audio stalls for five frames while mark 5 is
+    // judged.
     for (int i = 0; i < 10; ++i) {
         if (i == 2 || i == 6) continue;
         h().queue(gesturesFor(scene().chart(), i, i == 4 ? 60 : (i == 5 ? 50 : 0), (i % 3) * 2));
@@ -155,7 +156,8 @@ TEST_F(Replay, DamagedOrMismatchedReplaysArePlayedLive) {
         std::vector<unsigned char> f = good;
         vesk_replay::writeU32(&f[at], v);
         if (fixSum)
-            vesk_replay::writeU32(&f[4], CalcSum(reinterpret_cast<const char*>(f.data()) + 8, static_cast<int>(f.size() - 8)));
+            vesk_replay::writeU32(
+                &f[4], CalcSum(reinterpret_cast<const char*>(f.data()) + 8, static_cast<int>(f.size() - 8)));
         return f;
     };
     std::vector<unsigned char> flipped = good;
@@ -164,7 +166,8 @@ TEST_F(Replay, DamagedOrMismatchedReplaysArePlayedLive) {
     magic[0] = 'R';
     std::vector<unsigned char> shortFile(good.begin(), good.begin() + 60);
     std::vector<unsigned char> cut(good.begin(), good.end() - 8);
-    vesk_replay::writeU32(&cut[4], CalcSum(reinterpret_cast<const char*>(cut.data()) + 8, static_cast<int>(cut.size() - 8)));
+    vesk_replay::writeU32(
+        &cut[4], CalcSum(reinterpret_cast<const char*>(cut.data()) + 8, static_cast<int>(cut.size() - 8)));
     ChartDesc other = tapChart(4);
     const std::vector<unsigned char> otherChart = vesk::content::buildReplayFile(other, {});
     ChartDesc longer = tapChart(3, 14.0f);
@@ -232,8 +235,8 @@ TEST_F(Replay, TheContentToolDumpsAReplayAndRefusesADamagedOne) {
     const std::vector<unsigned char> file = vesk::content::buildReplayFile(tapChart(2), d);
     files_test::writeFile(replayPath(), std::string(file.begin(), file.end()));
     vesk::test::TempDir out;
-    const files_test::ToolResult ok =
-        files_test::runTool(out, VESK_CONTENT_EXE, "dump " + files_test::quote(replayPath()) + " --format replay");
+    const files_test::ToolResult ok = files_test::runTool(
+        out, VESK_CONTENT_EXE, "dump " + files_test::quote(replayPath()) + " --format replay");
     EXPECT_EQ(ok.status, 0) << ok.err;
     for (const char* s : {"\"marks\":2", "\"frames\":721", "\"flags\":4", "\"markOffset\":5", "\"rank\":3",
                           "\"judgeMs\":1020"})
@@ -241,8 +244,8 @@ TEST_F(Replay, TheContentToolDumpsAReplayAndRefusesADamagedOne) {
     std::string damaged(file.begin(), file.end());
     damaged[40] ^= 1;
     files_test::writeFile(replayPath(), damaged);
-    const files_test::ToolResult bad =
-        files_test::runTool(out, VESK_CONTENT_EXE, "dump " + files_test::quote(replayPath()) + " --format replay");
+    const files_test::ToolResult bad = files_test::runTool(
+        out, VESK_CONTENT_EXE, "dump " + files_test::quote(replayPath()) + " --format replay");
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.err.find("checksum"), std::string::npos) << bad.err;
 }

@@ -62,7 +62,8 @@ void gesture(std::vector<Line>& out, const VeskGameData& chart, const VeskMarkDa
             add(out, frameAt(start, t), "down", id, kX, kY);
             if (m.kind == kMarkDualHold) add(out, frameAt(start, t), "down", id + 1, kX + 200, kY);
             if (m.kind == kMarkScratch)
-                for (int s = t + 50; s < end - 20; s += 50) add(out, frameAt(start, s), "move", id, kX + ((s / 50) % 2) * 40, kY);
+                for (int s = t + 50; s < end - 20; s += 50)
+                    add(out, frameAt(start, s), "move", id, kX + ((s / 50) % 2) * 40, kY);
             add(out, frameAt(start, end), "up", id, kX, kY);
             if (m.kind == kMarkDualHold) add(out, frameAt(start, end), "up", id + 1, kX + 200, kY);
             break;
@@ -113,7 +114,8 @@ int runTouchScript(int argc, char** argv) {
     }
     const std::vector<DemoStage> stages = demoStages();
     if (outPath == nullptr || demo < 0 || demo >= static_cast<int>(stages.size()) || start < 0) {
-        std::fprintf(stderr, "usage: vesk-content touch-script OUT --demo N --start FRAME [--miss I,J,...]\n");
+        std::fprintf(stderr,
+                     "usage: vesk-content touch-script OUT --demo N --start FRAME [--miss I,J,...]\n");
         return 2;
     }
     const std::vector<unsigned char> bytes = buildChart(stages[static_cast<size_t>(demo)].desc);
@@ -127,8 +129,10 @@ int runTouchScript(int argc, char** argv) {
         if (misses.count(i)) continue;
         gesture(lines, chart, chart.m_main.marks[static_cast<size_t>(i)], start, (i % 4) * 2);
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.frame < b.frame; });
-    std::string text = "# frame action id x y (generated from the chart of demo stage " + std::to_string(demo) + ")\n";
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.frame < b.frame; });
+    std::string text =
+        "# frame action id x y (generated from the chart of demo stage " + std::to_string(demo) + ")\n";
     for (const Line& l : lines) text += l.text + "\n";
     return writeOutputFile(outPath, text.data(), text.size());
 }
@@ -137,13 +141,14 @@ ContentFormat makeFormat() {
     ContentFormat f;
     f.name = "touch-script";
     f.summary = "touch script of the reference host that plays a demo chart";
-    f.commands.push_back({"touch-script",
-                          "touch-script OUT --demo N --start FRAME [--miss I,J,...]   gestures for a demo chart",
-                          runTouchScript,
-                          "  --demo N      the demo stage whose chart is played (0 or 1)\n"
-                          "  --start FRAME the host frame in which the play started\n"
-                          "  --miss LIST   main marks (by index) left untouched\n",
-                          {"--demo", "--start", "--miss"}});
+    f.commands.push_back(
+        {"touch-script",
+         "touch-script OUT --demo N --start FRAME [--miss I,J,...]   gestures for a demo chart",
+         runTouchScript,
+         "  --demo N      the demo stage whose chart is played (0 or 1)\n"
+         "  --start FRAME the host frame in which the play started\n"
+         "  --miss LIST   main marks (by index) left untouched\n",
+         {"--demo", "--start", "--miss"}});
     return f;
 }
 
