@@ -102,12 +102,21 @@ TEST_F(Replay, APlaySavedAndPlayedBackUnderOtherAudioTimingGivesTheSameResult) {
     ASSERT_TRUE(scene().SaveReplaySaveFile());
     scene().Finalize();
 
-    // Played back with uneven frames and a 400 ms jump.
+    // Played back with uneven frames and a 400 ms jump over the late tap's judgement and window end.
     startFollowItemPlay(true);
     ASSERT_TRUE(scene().isReplay());
     EXPECT_EQ(stock, 4) << "a replay uses up no item";
-    h().setFrameTime([](int f) { return f == 300 ? 400 : (f % 2 ? 15 : 18); });
+    const int lateTap = live.judgeTimes[4];
+    bool jumped = false;
+    h().setFrameTime([&](int f) {
+        if (!jumped && h().nextJudgeTime() >= lateTap - 40) {
+            jumped = true;
+            return 400;
+        }
+        return f % 2 ? 15 : 18;
+    });
     h().playToEnd();
+    ASSERT_TRUE(jumped);
     const Outcome replay = outcomeOf(scene());
     EXPECT_EQ(replay.score, live.score);
     EXPECT_EQ(replay.maxChain, live.maxChain);
@@ -121,6 +130,38 @@ TEST_F(Replay, APlaySavedAndPlayedBackUnderOtherAudioTimingGivesTheSameResult) {
     EXPECT_EQ(replay.judgeTimes, live.judgeTimes);
     EXPECT_EQ(replay.pressTimes, live.pressTimes);
     EXPECT_EQ(replay.subRanks, live.subRanks);
+}
+
+TEST_F(Replay, RecordedRanksAreAppliedAsTheyStand) {
+    h().writeStage(tapChart(3));
+    ItemParam& item = h().app().GetMasterData().m_items[1];
+    item.m_effectKind = 1;  // two follows
+    item.m_effectValue = 2;
+    struct Row {
+        const char* what;
+        unsigned recorded;
+        int followsLeft;
+    };
+    const Row rows[] = {
+        {"a recorded miss spends no follow", 1u, 2},
+        {"a recorded follow spends one each, never below none", 2u | kRankFollowed, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        vesk::content::ReplayDesc d;
+        d.item = 1;
+        d.rank = r.recorded;
+        const std::vector<unsigned char> file = vesk::content::buildReplayFile(tapChart(3), d);
+        files_test::writeFile(replayPath(), std::string(file.begin(), file.end()));
+        h().select(0, 1, true);
+        ASSERT_TRUE(h().startPlay());
+        ASSERT_TRUE(scene().isReplay());
+        EXPECT_EQ(scene().itemId(), 1);
+        h().playToEnd();
+        for (const MarkInfo& i : scene().infos()) EXPECT_EQ(i.rank, r.recorded);
+        EXPECT_EQ(scene().judge().m_followCount, r.followsLeft);
+        scene().Finalize();
+    }
 }
 
 TEST_F(Replay, TheStoredOffsetsWinOverTheCurrentOptions) {
