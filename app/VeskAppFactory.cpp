@@ -1,7 +1,8 @@
 // The top of the library: hands the bridge the maker of the application object
 // when the library is loaded. The object it makes holds the scenes of the
-// menu layer in their slots of the scene table.
+// menu and play layers in their slots of the scene table.
 #include "app/VeskAppMain.h"
+#include "game/GameScene.h"
 #include "menu/MenuScene.h"
 #include "menu/TitleScene.h"
 
@@ -13,11 +14,13 @@ class VeskSceneApp final : public VeskAppMain {
         ConnectWindows();
         SetScene(kSceneTitle, &m_title);
         SetScene(kSceneMenu, &m_menu);
+        SetScene(kSceneGame, &m_game);
     }
     ~VeskSceneApp() override { Finalize(); }
 
     void Finalize() override {
         // The scenes give their effects, textures and music back while the services still exist.
+        m_game.Finalize();
         m_title.Finalize();
         m_menu.Finalize();
         VeskAppMain::Finalize();
@@ -29,6 +32,7 @@ class VeskSceneApp final : public VeskAppMain {
   private:
     TitleScene m_title;
     MenuScene m_menu;
+    GameScene m_game{*this};
 };
 
 VeskHostApplication* makeApplication() {

@@ -1,5 +1,7 @@
 #include "app/VeskAppMain.h"
+
 #include "app/VeskAppWindows.h"
+#include "app/VeskHarnessPlay.h"
 
 #include <GLES/gl.h>
 
@@ -261,11 +263,15 @@ void VeskAppMain::StartPause() {
     m_pauseCounter = 0;
 }
 
-// The play scene suspends and resumes itself; it comes with the play scene.
-void VeskAppMain::Suspend() {}
+void VeskAppMain::Suspend() {
+    QelSceneBase* scene = GetScene(m_currentScene.load());
+    if (scene != nullptr) scene->Suspend();
+}
 
 void VeskAppMain::Resume() {
     m_resumed = true;
+    QelSceneBase* scene = GetScene(m_currentScene.load());
+    if (scene != nullptr) scene->Resume();
 }
 
 int VeskAppMain::registBackButtonAction() {
@@ -359,7 +365,7 @@ void VeskAppMain::runSceneWork() {
         if (!taken && scene != kSceneNone) {
             if (scene == kSceneBoot) {
                 if (LoadBootData() && m_bootHold <= 0) {
-                    m_nextScene = kSceneTitle;
+                    m_nextScene = vesk_harnessPlayRequest() ? kSceneGame : kSceneTitle;
                 } else if (m_window->IsMsgWindowOpen() && !m_online) {
                     m_window->ExecMsgWindow(m_touchPanel);
                 }

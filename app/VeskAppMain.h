@@ -94,6 +94,7 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
 
     // Seams; the object keeps its own defaults until they are replaced (not owned).
     void SetMessageWindow(VeskMessageWindowPort* window);
+    VeskMessageWindowPort& GetMessageWindow() { return *m_window; }
     void SetTutorial(VeskTutorialPort* tutorial);
     // The real message window and tutorial interpreter in place of the plain stand-ins (the factory
     // of the library does this; tests keep the stand-ins or set their own).

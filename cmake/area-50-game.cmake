@@ -9,4 +9,5 @@ vesk_object_library(vesk_gamelogic
     game/VeskPlayJudge.cpp
     game/VeskGliskGauge.cpp
     game/VeskRating.cpp
+    game/VeskScreenDirection.cpp
   LINK vesk_mathio vesk_core)

@@ -40,3 +40,4 @@ vesk_fuzz_target(effect_bank LIBS vesk_content_writers vesk_content_base vesk_ef
 # The query cipher and base64 of the server protocol.
 vesk_fuzz_target(query_cipher LIBS vesk_netcrypto)
 vesk_fuzz_target(base64 LIBS vesk_netcrypto)
+vesk_fuzz_target(replay LIBS vesk_content_writers vesk_content_base vesk_replayfile vesk_gamelogic vesk_appdata vesk_config vesk_files vesk_files_device vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)

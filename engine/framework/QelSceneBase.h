@@ -13,5 +13,8 @@ class QelSceneBase {
     virtual bool Paint(QelGraphics3D& g) = 0;
     // true: the key was consumed.
     virtual bool onBackKeyAction() { return true; }
+    // The host sent the application to the background and back.
+    virtual void Suspend() {}
+    virtual void Resume() {}
     virtual ~QelSceneBase() = default;
 };

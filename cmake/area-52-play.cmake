@@ -1,0 +1,12 @@
+# The play scene (scene 3): stage loading, the play loop on the music clock,
+# the hit checks and the replay files. It sits above the application object
+# and installs itself into its scene table when the library is loaded.
+vesk_object_library(vesk_play
+  SOURCES
+    game/GameScene.cpp
+    game/GameSceneLoad.cpp
+    game/GameScenePlay.cpp
+    game/GameSceneHit.cpp
+    game/GameSceneReplay.cpp
+  LINK vesk_app vesk_replayfile vesk_appdata vesk_gamelogic vesk_gameassets vesk_effect vesk_host vesk_render vesk_sound vesk_config
+       vesk_files vesk_deployment vesk_hoststate vesk_core PkgConfig::TINYXML2)

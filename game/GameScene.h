@@ -1,0 +1,288 @@
+#pragma once
+// The play scene (scene 3): loads the selected stage, plays it in time with its
+// music, judges every mark through the touch lines, records the play as a
+// replay and plays replays back. Made once with the application object and
+// reused for every stage.
+//
+// Threads: the rendering thread only (Run, Paint, the back key as the
+// application object forwards it). Download completions are polled.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/framework/QelMath.h"
+#include "engine/framework/QelSceneBase.h"
+#include "game/GameScenePorts.h"
+#include "game/VeskGameData.h"
+#include "game/VeskPlayJudge.h"
+#include "game/VeskPlayTime.h"
+
+class VeskAppMain;
+class VeskChartAssetLoader;
+class QelcTouchLine;
+class VeskTouchLine;
+
+// GameSceneState
+enum GameSceneState {
+    kGameNone = 0,
+    kGameLoadStage = 1,
+    kGameStage = 2,
+    kGameStageClear = 3,
+    kGameStageFailed = 4,
+    kGameResultScene = 5,
+    kGameExitScene = 6,
+    kGameEventResultScene = 7,
+    kGameWaitEventStart = 8,
+    kGameReStartStage = 9,
+};
+
+// What the avatar's skills and the item set up for one play.
+struct GamePlayerParam {
+    VeskGliskSetup gauge;
+    int gpRate = 100;
+    float p2 = 100.0f;
+    float p3 = 100.0f;
+    float p4 = 100.0f;
+    bool circlesAll = false;
+    bool circlesAdlib = false;
+    bool mirror = false;
+    bool keepChannel0 = false;
+    bool hints = false;
+    int itemType = 0;
+    int followCount = 0;
+    float gpBonus = 0.0f;
+    bool vanishEarly = false;
+    bool appearLate = false;
+    bool routeHidden = false;
+    int clearBorder = 0;
+};
+
+class GameScene : public QelSceneBase, private VeskJudgeEvents {
+  public:
+    static constexpr int kExitRectId = 1000;
+    static constexpr int kFlowItemCount = 128;
+    static constexpr int kSkinSlot = 22;
+    static constexpr int kMessageFileError = 436;
+    static constexpr int kResyncPeriodMs = 2000;
+    static constexpr int kMicLineId = 99;
+
+    // host and downloader may be null (the bridge's host calls, no downloads); not owned.
+    GameScene(VeskAppMain& app, GameSceneHost* host = nullptr, GameStageDownloader* downloader = nullptr);
+    ~GameScene() override;
+    GameScene(const GameScene&) = delete;
+    GameScene& operator=(const GameScene&) = delete;
+
+    void Initialize() override;
+    void Finalize() override;
+    void Run() override;
+    bool Paint(QelGraphics3D& g) override;
+    bool onBackKeyAction() override;
+
+    void Suspend() override;
+    void Resume() override {}
+    bool isAC() const { return m_difficulty > 2; }
+    bool isFpsControl() const { return false; }
+
+    void setGameScene(int s);
+    void StartStage();
+    void StartLoadStage();
+    void ReStartLoadStage();
+    void StartExitScene();
+    void ReleaseStageData();
+    void ReleaseRootChangeData();
+    void SetRootChangeData(const vector3* points, int count, int perStage, int stages);
+
+    // Loading (one step per frame).
+    void ExecLoadStage();
+    void ExecReStartStage();
+    bool LoadStageData();
+    // False when the chart could not be read (the stage is not played).
+    bool SetStageData(bool reuse);
+    void ReSetStageData() { SetStageData(true); }
+    void SetPlayerParam();
+    void buildGameData();
+    void loadStageSub();
+    void LoadSkinData();
+    void ReleaseSkinData();
+    void onCallbackStageDL(int status);
+
+    // Stage packs: "<pack>.zip" (or the dated server name), charts in it or in "prestage.pak".
+    bool isExistStageDat(int stage, int difficulty) const;
+    bool loadStageDat(std::vector<unsigned char>& out, int stage, int difficulty, bool ext) const;
+    bool loadFileFromStageZip(std::vector<unsigned char>& out, const std::string& zipPath,
+                              const char* name) const;
+    bool makeFilenameStagePack(std::string& out, int stage, bool dated) const;
+
+    // The play frame.
+    void ExecGameStage();
+    void ExecGameStage2();
+    void ExecGameStageReplayDataVer3();
+    float getGameCount(int flags) const;
+    void setGameCount(float n);
+    int judgeFrame() const;
+    int judgeTime() const;
+    int displayTime() const;
+    void SetCommonParam();
+
+    // Hit checks.
+    bool checkHitMark(MarkInfo* info, unsigned& inputByte, int t);
+
+    // Replays.
+    bool SaveReplaySaveFile();
+    bool LoadReplaySaveFile();
+    bool IsExistReplaySaveFile() const;
+
+    // State for tests and the result screens.
+    int state() const { return m_state; }
+    int previousState() const { return m_previousState; }
+    int subState() const { return m_subState; }
+    float gameCount() const { return m_gameCount; }
+    bool isReplay() const { return m_replay; }
+    bool isMicPlay() const { return m_micPlay; }
+    VeskGameData& chart() { return m_chart; }
+    VeskPlayJudge& judge() { return m_judge; }
+    std::vector<MarkInfo>& infos() { return m_judge.infos(); }
+    const GamePlayerParam& playerParam() const { return m_player; }
+    const std::vector<unsigned char>& replayBuffer() const { return m_replayBuffer; }
+    int replayFrameCount() const { return m_replayFrameCount; }
+    int gameOffset() const { return m_gameOffset; }
+    int markOffset() const { return m_markOffset; }
+    int itemId() const { return m_itemId; }
+    int avatarId() const { return m_avatarId; }
+    int skinId() const { return m_skinId; }
+    int lastScreenTouchTime() const { return m_lastScreenTouchTime; }
+    int currentMark() const { return m_currentMark; }
+    unsigned lastInputByte() const { return m_inputByte; }
+    bool channel0Audible() const { return m_channel0Audible; }
+    // Test and harness seams: a touch line set other than the shell's, the time source of the clock.
+    void SetTouchLine(VeskTouchLine* lines);
+    // Null: channels 0 and 1 of the application's sound manager.
+    void SetMusicChannels(GameMusicChannels* channels);
+
+  private:
+    // VeskJudgeEvents
+    void AddMarkTapCount(int kind) override;
+    void AddMarkTapGreatCount(int kind) override;
+    void AddFeverAppearCount() override;
+    void PlaySE(int id) override;
+    void SetFlash(int r, int g, int b, int a, int frames) override;
+    void PlayChainMilestone() override {}
+    int GetRand(int n) override;
+
+    void resetPlayDefaults();
+    VeskJudgeSetup judgeSetup() const;
+    void copyOptions();
+    void requestDownload(int step);
+    void execDownload();
+    void prepareSounds();
+    void backToMenu();
+    bool isEventStage() const;
+    bool safeName(const char* name) const;
+    const struct StageParam* stageParam() const;
+    std::vector<int> subTickCounts() const;
+    // One pass of candidate selection over the marks; returns the candidate or null.
+    MarkInfo* candidatePass(int t, int* firstNear);
+    // After the clock went back: marks judged or pressed after t un-judged (fullReset: as new).
+    void rewindMarks(int t, bool fullReset);
+    void applyReplay(int t);
+    // setMarkRank with the recorded rank taken as it stands (a recorded follow spends one).
+    void applyRecordedRank(MarkInfo* info, int t, unsigned rank, int index);
+    VeskTouchLine* fingerLines() const;
+    void resetRewoundMark(MarkInfo& info, bool fullReset);
+    void switchMusicChannel();
+    // The last main mark whose time is at or before t.
+    void updateCurrentMark(int t);
+    void freeTap(unsigned& inputByte, int t);
+    bool hitMessageShowing(int t) const;
+
+    bool checkHitMarkTap(MarkInfo* info, int t);
+    bool checkHitMarkFlick(MarkInfo* info, int t);
+    bool checkHitMarkHold(MarkInfo* info, int t);
+    bool checkHitMarkScratch(MarkInfo* info, unsigned& inputByte, int t);
+    bool checkHitMarkBeat(MarkInfo* info, unsigned& inputByte, int t);
+    bool checkHitMarkMerryGoRound(MarkInfo* info, int t);
+    bool checkHitMarkDualTap(MarkInfo* info, int t);
+    bool checkHitMarkSlideHold(MarkInfo* info, int t);
+    bool checkHitMarkDualHold(MarkInfo* info, int t);
+    bool checkHitMarkDualFlick(MarkInfo* info, int t);
+    bool flickMatches(int lineId, float angleDeg) const;
+
+    VeskAppMain& m_app;
+    GameSceneBridgeHost m_bridgeHost;
+    GameSceneHost* m_host = nullptr;
+    GameOfflineDownloader m_offline;
+    GameStageDownloader* m_downloader = nullptr;
+    VeskTouchLine* m_touchLine = nullptr;
+    std::unique_ptr<GameSoundManagerChannels> m_soundChannels;
+    GameMusicChannels* m_music = nullptr;
+
+    VeskGameData m_chart;
+    VeskPlayJudge m_judge;
+    std::unique_ptr<VeskChartAssetLoader> m_assets;
+
+    // Selection.
+    int m_stageId = 1;
+    int m_difficulty = 0;
+    int m_avatarId = 1;
+    int m_itemId = 0;
+    int m_skinId = 0;
+    bool m_replay = false;
+    bool m_micPlay = false;
+    GamePlayerParam m_player;
+
+    // States.
+    int m_state = kGameNone;
+    int m_previousState = kGameNone;
+    int m_subState = 0;
+    int m_downloadPhase = 0;
+    bool m_downloadFailed = false;
+    // One download per file and load; a second miss of the same file gives up.
+    bool m_downloaded[5] = {};
+    std::string m_localName;
+    std::string m_remoteName;
+
+    // Clock and offsets.
+    float m_gameCount = 0.0f;
+    float m_previousCount = 0.0f;
+    int m_gameOffset = 0;
+    int m_markOffset = 0;
+    float m_gameOffset5 = 0.0f;
+    float m_markOffset5 = 0.0f;
+    float m_bgmSyncOffset = 0.0f;
+    int m_resyncPeriod = kResyncPeriodMs;
+    float m_resyncTimer = 0.0f;
+    bool m_omitSoundEffects = false;
+    bool m_omitEffects = false;
+    float m_musicVolume = 1.0f;
+    bool m_channel0Audible = true;
+
+    // Play frame state.
+    int m_displayTime = 0;
+    float m_beat = 500.0f;
+    float m_beatPulse = 0.0f;
+    float m_beatFraction = 0.0f;
+    vector3 m_routePosition;
+    vector3 m_routePositionBefore;
+    camera3D m_camera;
+    vector3 m_viewDirection;
+    int m_lastScreenTouchTime = -1;
+    int m_currentMark = -1;
+    unsigned m_inputByte = 0;
+    float m_centreX = 160.0f;
+    float m_centreY = 240.0f;
+    int m_totalPlayCount = 0;
+
+    // Replay buffer: 64-byte header, mark records, sub-records, input bytes.
+    std::vector<unsigned char> m_replayBuffer;
+    int m_replayFrameCount = 0;
+
+    // Route change copied from the hand-over record.
+    bool m_routeChange = false;
+    std::vector<vector3> m_routePoints;
+    int m_pointsPerStage = 0;
+    int m_routeStages = 0;
+
+    int m_skinTextureCount = 0;
+    int m_skinUVCount = 0;
+    unsigned m_rand = 1;
+};
