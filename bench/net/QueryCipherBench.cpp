@@ -24,14 +24,6 @@ const std::string& typicalQuery() {
     return q;
 }
 
-void toHex(const unsigned char* p, size_t n, std::string& out) {
-    static const char kDigits[] = "0123456789abcdef";
-    out.resize(n * 2);
-    for (size_t i = 0; i < n; ++i) {
-        out[2 * i] = kDigits[p[i] >> 4];
-        out[2 * i + 1] = kDigits[p[i] & 15];
-    }
-}
 
 void BM_EncryptCBC(benchmark::State& state) {
     aesManager::initialize();
@@ -58,6 +50,15 @@ void BM_DecryptCBC(benchmark::State& state) {
 BENCHMARK(BM_DecryptCBC);
 
 #if VESK_BENCH_OPENSSL
+void toHex(const unsigned char* p, size_t n, std::string& out) {
+    static const char kDigits[] = "0123456789abcdef";
+    out.resize(n * 2);
+    for (size_t i = 0; i < n; ++i) {
+        out[2 * i] = kDigits[p[i] >> 4];
+        out[2 * i + 1] = kDigits[p[i] & 15];
+    }
+}
+
 void BM_OpenSslEvpCbc(benchmark::State& state) {
     const unsigned char key[32] = "0123456789abcdef0123456789abcde";
     const unsigned char iv[16] = "0123456789abcde";
