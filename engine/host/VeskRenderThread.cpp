@@ -48,6 +48,12 @@ void VeskRenderThread::post(std::function<void()> task) {
     s.queue.push_back(std::move(task));
 }
 
+int VeskRenderThread::pending() {
+    RenderThreadState& s = state();
+    std::lock_guard<std::mutex> g(s.lock);
+    return static_cast<int>(s.queue.size());
+}
+
 int VeskRenderThread::drain() {
     std::deque<std::function<void()>> due;
     {

@@ -19,4 +19,5 @@ class VeskRenderThread {
     static void post(std::function<void()> task);
     // Runs the work queued before the call; returns how many tasks ran.
     static int drain();
+    static int pending();
 };
