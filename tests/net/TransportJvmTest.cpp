@@ -27,6 +27,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
 
+#include <nlohmann/json.hpp>
+
 extern "C" {
 void Java_jp_co_kelmo_velloway_VeskConnect_onConnectionResult(JNIEnv*, jobject, jint);
 void Java_jp_co_kelmo_velloway_JNILib_onCreate(JNIEnv*, jclass, jint, jint, jint);
@@ -34,6 +36,8 @@ void Java_jp_co_kelmo_velloway_JNILib_onDrawFrame(JNIEnv*, jclass, jlong);
 }
 
 namespace {
+
+using json = nlohmann::json;
 
 struct Completion {
     void* userData = nullptr;
@@ -281,12 +285,36 @@ TEST_F(TransportJvm, HostOutcomesMapToTheCompletionStatus) {
     }
 }
 
-TEST_F(TransportJvm, AUrlWithoutAQueryReachesTheServerUnchanged) {
-    ASSERT_EQ(client().ParseXMLFileAtURL((s_server->base() + "plain.php").c_str()), 0);
+TEST_F(TransportJvm, QueriesReachTheServerEncryptedWithTheTagAndPlainUrlsUnchanged) {
+    const std::string page = s_server->base() + "plain.php";
+    ASSERT_EQ(client().ParseXMLFileAtURL(page.c_str()), 0);
+    ASSERT_EQ(client().ParseXMLFileAtURL_POST((page + "?os=android&sid=a%26b&lang=en").c_str(), "body=1"), 0);
     EXPECT_EQ(textOf(client().GetXMLTree(), "text"), "plain");
-    const std::string log = s_server->logText();
-    EXPECT_NE(log.find("\"path\":\"/plain.php\",\"fault\":\"none\""), std::string::npos) << log;
-    EXPECT_EQ(log.find("rejected"), std::string::npos) << log;
+
+    const std::vector<vesk::test::HostCall> gets = vesk::test::hostCalls("connectionGET");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].args[0], page);
+    const std::vector<vesk::test::HostCall> posts = vesk::test::hostCalls("connectionPOST");
+    ASSERT_EQ(posts.size(), 1u);
+    const std::string sent = posts[0].args[0];
+    ASSERT_EQ(sent.rfind(page + "?", 0), 0u);
+    // 27 characters of query and 17 of tag: three blocks.
+    EXPECT_EQ(sent.size() - page.size() - 1, 96u) << sent;
+    EXPECT_EQ(sent.find_first_not_of("0123456789abcdef", page.size() + 1), std::string::npos) << sent;
+
+    const json log = json::parse(s_server->logText());
+    ASSERT_EQ(log.size() >= 2, true) << log.dump();
+    const json& plain = log[log.size() - 2];
+    EXPECT_EQ(plain["path"], "/plain.php");
+    EXPECT_FALSE(plain.contains("query"));
+    EXPECT_EQ(plain["status"], 200);
+    const json& post = log[log.size() - 1];
+    EXPECT_EQ(post["method"], "POST");
+    EXPECT_FALSE(post.contains("rejected")) << post.dump();
+    EXPECT_EQ(post["query"], "os=android&sid=a%26b&lang=en");
+    EXPECT_EQ(post["params"]["sid"], "a&b");
+    EXPECT_EQ(post["body"], "body=1");
+    EXPECT_EQ(post["status"], 200);
 }
 
 TEST_F(TransportJvm, ANewRequestSilencesTheOneItCancels) {
@@ -369,6 +397,40 @@ TEST_F(TransportJvm, ADownloadTheHostCannotWriteIsAFileError) {
     EXPECT_FALSE(client().DownloadOk(gCompletions[0].status));
     EXPECT_TRUE(listDir(dir.path() + "/res").empty());
     EXPECT_TRUE(listDir(dir.path() + "/cache").empty());
+}
+
+TEST_F(TransportJvm, AThrowingOrMissingConnectionObjectFailsTheRequest) {
+    const std::string page = s_server->base() + "plain.php";
+    struct Row {
+        const char* method;
+        COM_STATUS asynchronous;
+        bool reply;
+    };
+    const Row rows[] = {{"connectionGET", COM_STATUS_FAILED, false},
+                        {"connectionWait", COM_STATUS_SUCCESS, true},  // an asynchronous request never waits
+                        {"connectionGetResultToByteArray", COM_STATUS_SUCCESS, false}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(vesk::test::setHostAnswer("throw", r.method));
+        gCompletions.clear();
+        EXPECT_EQ(client().ParseXMLFileAtURL(page.c_str()), -1) << r.method;
+        EXPECT_FALSE(vesk::test::takeJavaException()) << r.method;
+        client().ParseXMLFileAtURL_asynchronous(page.c_str(), &a, record);
+        EXPECT_FALSE(vesk::test::takeJavaException()) << r.method;
+        ASSERT_TRUE(runFrames([] { return !gCompletions.empty(); })) << r.method;
+        EXPECT_EQ(gCompletions[0].status, r.asynchronous) << r.method;
+        EXPECT_EQ(client().GetXMLTree().get() != nullptr, r.reply) << r.method;
+        ASSERT_TRUE(vesk::test::setHostAnswer("throw", ""));
+    }
+
+    JNILib::setActivityObject(env, nullptr);
+    gCompletions.clear();
+    EXPECT_EQ(client().ParseXMLFileAtURL(page.c_str()), -1);
+    client().ExeDownloadContent(page.c_str(), "x.pak", &a, record);
+    EXPECT_TRUE(client().IsComplete());
+    EXPECT_EQ(VeskRenderThread::drain(), 1);
+    ASSERT_EQ(gCompletions.size(), 1u);
+    EXPECT_EQ(gCompletions[0].status, COM_STATUS_FAILED);
+    EXPECT_FALSE(vesk::test::takeJavaException());
 }
 
 TEST_F(TransportJvm, ACompletionFromAHostThreadIsProcessedOnTheNextFrame) {
