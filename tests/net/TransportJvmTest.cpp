@@ -350,6 +350,10 @@ TEST_F(TransportJvm, SynchronousRequestsEndWithTheHostsTimeOutAndReadTheCode) {
     EXPECT_EQ(client().ParseXMLFileAtURL_POST((base + "emptycode.php").c_str(), "x"), 0);
     EXPECT_EQ(client().ParseXMLFileAtURL_POST((base + "code.php").c_str(), "x"), 5);
     EXPECT_EQ(client().ParseXMLFileAtURL((base + "plain.php").c_str()), 0);
+
+    s_server->setFaults("code.php refuse 1\ncode.php empty 1\ncode.php code2 1\ncode.php code3 1\n");
+    for (const int expected : {-1, -1, 2, 3, 5})
+        EXPECT_EQ(client().ParseXMLFileAtURL_POST((base + "code.php").c_str(), "x"), expected);
     EXPECT_TRUE(gCompletions.empty());
 }
 

@@ -119,6 +119,8 @@ TEST_F(Transport, SynchronousResultsComeFromTheReply) {
     const Row rows[] = {
         {"<r><code>7</code></r>", true, 1, 7},
         {"<r><code/></r>", true, 1, 0},
+        {"<r><code>99999999999</code></r>", true, 1, 2147483647},
+        {"<r><code>-4x</code></r>", true, 1, -4},
         {"<r><other>1</other></r>", true, 1, -1},
         {"not xml at all", true, 1, -1},
         {"", false, 1, -1},
