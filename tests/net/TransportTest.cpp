@@ -3,6 +3,8 @@
 // from other threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +252,19 @@ TEST_F(Transport, CompletionsFromAnotherThreadRunOnTheNextFrame) {
     vesk_deliverConnectionResult(client, 3);
     ASSERT_EQ(gCompletions.size(), 1u);
     EXPECT_EQ(gCompletions[0].userData, &b);
+}
+
+TEST(ServerManager, CopiesTheMacAddressWithinTheBuffer) {
+    const std::pair<size_t, const char*> rows[] = {
+        {1, ""}, {6, "02:00"}, {18, "02:00:00:00:00:00"}, {64, "02:00:00:00:00:00"}};
+    for (const auto& r : rows) {
+        char buffer[80];
+        std::fill(std::begin(buffer), std::end(buffer), 'x');
+        kpServerManager::GetInstance()->GetMacAddress(buffer, r.first);
+        EXPECT_STREQ(buffer, r.second) << r.first;
+        EXPECT_EQ(buffer[r.first], 'x') << r.first;  // nothing written past the size given
+    }
+    EXPECT_EQ(kpServerManager::GetInstance()->GetCoin(), -1);
 }
 
 TEST(DownloadName, TakesTheLastComponentWithoutQueryOrFragment) {
