@@ -20,6 +20,7 @@
 
 #include "engine/host/JNILib.h"
 #include "engine/host/VeskRenderThread.h"
+#include "net/aesManager.h"
 #include "online/kpNetworkCpp.h"
 #include "online/kpServerManager.h"
 #include "tests/support/HostPathSlots.h"
@@ -314,7 +315,17 @@ TEST_F(TransportJvm, QueriesReachTheServerEncryptedWithTheTagAndPlainUrlsUnchang
     EXPECT_EQ(post["query"], "os=android&sid=a%26b&lang=en");
     EXPECT_EQ(post["params"]["sid"], "a&b");
     EXPECT_EQ(post["body"], "body=1");
+    EXPECT_EQ(post["bodyEncrypted"], false);
     EXPECT_EQ(post["status"], 200);
+
+    // A body the caller encrypted (the data sync's JSON) is passed as given; the server decrypts it.
+    const std::string sync = R"({"avatar":["0","3"],"stage":{"2":"1","5":"0"}})";
+    std::string body;
+    aesManager::encryptCBC(sync.c_str(), body);
+    ASSERT_EQ(client().ParseXMLFileAtURL_POST(page.c_str(), body.c_str()), 0);
+    const json after = json::parse(s_server->logText());
+    EXPECT_EQ(after.back()["body"], sync);
+    EXPECT_EQ(after.back()["bodyEncrypted"], true);
 }
 
 TEST_F(TransportJvm, ANewRequestSilencesTheOneItCancels) {
