@@ -414,6 +414,43 @@ TEST_F(TransportJvm, ADownloadTheHostCannotWriteIsAFileError) {
     EXPECT_TRUE(listDir(dir.path() + "/cache").empty());
 }
 
+TEST_F(TransportJvm, TheHostWritesDownloadsOnlyDirectlyInsideItsTwoDirectories) {
+    s_server->writeFile("pack.pak", "pack bytes");
+    dir.subdir("save");
+    dir.subdir("res/sub");
+    const std::string url = s_server->base() + "files/pack.pak";
+    const std::string cache = dir.path() + "/cache/";
+    const std::string res = dir.path() + "/res/";
+    const std::pair<std::string, std::string> rows[] = {
+        {cache + "pack.pak", res + "../save/pack.pak"}, {cache + "../save/pack.pak", res + "pack.pak"},
+        {cache + "pack.pak", res + "sub/pack.pak"},     {cache + ".pack.pak", res + ".pack.pak"},
+        {res + "pack.pak", cache + "pack.pak"},  // each path in its own directory
+    };
+    jclass activityClass = env->GetObjectClass(vesk::test::activity());
+    jfieldID field = env->GetFieldID(activityClass, "mNetwork", "Ljp/co/kelmo/velloway/VeskConnect;");
+    jobject net = env->GetObjectField(vesk::test::activity(), field);
+    jclass netClass = env->GetObjectClass(net);
+    jmethodID download = env->GetMethodID(netClass, "connectionDownload",
+                                          "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+    jmethodID status = env->GetMethodID(netClass, "connectionGetStatus", "()I");
+    ASSERT_NE(download, nullptr);
+    for (const auto& r : rows) {
+        jstring a1 = env->NewStringUTF(url.c_str());
+        jstring a2 = env->NewStringUTF(r.first.c_str());
+        jstring a3 = env->NewStringUTF(r.second.c_str());
+        env->CallVoidMethod(net, download, a1, a2, a3);
+        ASSERT_TRUE(runFrames([&] { return env->CallIntMethod(net, status) != 1; })) << r.second;
+        EXPECT_EQ(env->CallIntMethod(net, status), -2) << r.first << " " << r.second;
+        for (jobject o : {a1, a2, a3}) env->DeleteLocalRef(o);
+        EXPECT_TRUE(listDir(dir.path() + "/cache").empty()) << r.first;
+        EXPECT_EQ(listDir(dir.path() + "/res"), std::set<std::string>{"sub"}) << r.second;
+        EXPECT_TRUE(listDir(dir.path() + "/res/sub").empty());
+        EXPECT_TRUE(listDir(dir.path() + "/save").empty());
+    }
+    for (jobject o : {static_cast<jobject>(activityClass), net, static_cast<jobject>(netClass)})
+        env->DeleteLocalRef(o);
+}
+
 TEST_F(TransportJvm, AThrowingOrMissingConnectionObjectFailsTheRequest) {
     const std::string page = s_server->base() + "plain.php";
     struct Row {
