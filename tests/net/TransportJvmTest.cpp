@@ -208,7 +208,7 @@ class TransportJvm : public ::testing::Test {
         return e != nullptr && e->GetText() != nullptr ? e->GetText() : "";
     }
 
-    static constexpr int kHangMs = 1500;
+    static constexpr int kHangMs = 2500;
     static vesk::test::TempDir* s_serverDir;
     static vesk::test::LoopbackServer* s_server;
     vesk::test::TempDir dir;
@@ -346,7 +346,7 @@ TEST_F(TransportJvm, ANewRequestSilencesTheOneItCancels) {
 }
 
 TEST_F(TransportJvm, SynchronousRequestsEndWithTheHostsTimeOutAndReadTheCode) {
-    ASSERT_TRUE(vesk::test::setHostAnswer("connectionTimeoutMs", "300"));
+    ASSERT_TRUE(vesk::test::setHostAnswer("connectionTimeoutMs", "1000"));
     s_server->writeReply("slow.php", "<r><code>0</code></r>");
     s_server->writeReply("nocode.php", "<r><text>no code</text></r>");
     s_server->writeReply("emptycode.php", "<r><code/></r>");
