@@ -207,6 +207,16 @@ class VeskAppMain : public VeskHostApplication {
         return m_progress.tryUnlockDifficultyOne(stage, type, show);
     }
 
+    // The start menu's tab bar across menus and scenes: open, the last chosen
+    // tab and whether it is shown; the visited tabs are bits of the save's
+    // tab-bar state.
+    struct TabBarState {
+        bool open = true;
+        int lastTab = 0;
+        bool shown = false;
+    };
+    TabBarState& GetTabBarState() { return m_tabBar; }
+
     // Tutorial flags (through the tutorial seam).
     bool GetTutorialFlag(int flag) const { return m_tutorial->GetTutorialFlag(flag); }
     void SetTutorialFlag(int flag, bool on) { m_tutorial->SetTutorialFlag(flag, on); }
@@ -299,4 +309,5 @@ class VeskAppMain : public VeskHostApplication {
     bool m_bigTexture = false;
     int m_language = 1;
     bool m_initialized = false;
+    TabBarState m_tabBar;
 };
