@@ -3,7 +3,8 @@
 # content set and the offline seeds into the output folder, and runs libvesk.so the
 # way a phone would, headless: start-up, "Connecting...", the boot with its bar, the
 # hand-over to the title scene, 600 host frames (599 drawn) of 16/17/17 ms with
-# touches, a back key, a suspend and resume, then tear-down. Leaves screenshots, the
+# touches (the one at frame 120 leads from the title into the menu scene), a back key
+# (back to the title), a suspend and resume, then tear-down. Leaves screenshots, the
 # audio capture, the save directory and a JSON summary in one output folder and
 # prints where.
 #   scripts/demo.sh [--window]   (--window: an X11 window to use with the mouse)
@@ -42,7 +43,8 @@ SCRIPT
   --res "$out/res" --save "$out/save" --cache "$out/cache" \
   --script "$out/touch.txt" \
   --screenshot 1:"$out/frame-0001.png" --screenshot 6:"$out/frame-0006.png" \
-  --screenshot 12:"$out/frame-0012.png" --screenshot 600:"$out/frame-0600.png" \
+  --screenshot 12:"$out/frame-0012.png" --screenshot 110:"$out/title.png" \
+  --screenshot 240:"$out/menu.png" --screenshot 600:"$out/frame-0600.png" \
   --boot-times --audio "$out/audio.wav" --summary "$out/summary.json"
 
 echo "demo output: $out"

@@ -49,6 +49,10 @@ class QelTouchPanel {
     bool IsRelease() const { return m_release != 0; }
     int GetCurrentLineId() const { return m_currentLineId; }
     int GetTouchRectCount() const { return m_rectCount; }
+    // Registered rectangle `index`, or null outside the registered ones.
+    const TouchRect* GetTouchRect(int index) const {
+        return index >= 0 && index < m_rectCount ? &m_rects[index] : nullptr;
+    }
     // Point i in screen pixels.
     Point GetScreenPosition(int i) const;
 

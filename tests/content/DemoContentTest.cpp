@@ -256,7 +256,8 @@ TEST_F(DemoContent, PacksAndFilesHoldWhatTheBootAsksFor) {
                              "SE_GUP.ogg",          "SE_ARRANGE.ogg",        "SE_LVUP.ogg",
                              "SE_TAP_UP.ogg",       "SE_TAP_DOWN.ogg",       "SE_NEXT.ogg",
                              "SE_EVENT_CLEAR1.ogg", "SE_EVENT_CLEAR2.ogg",   "SE_EVENT_CLEAR3.ogg",
-                             "SE_EVENT_CLEAR4.ogg", "SE_EVENT_CLEAR5.ogg",   "SE_WARNING.ogg"})
+                             "SE_EVENT_CLEAR4.ogg", "SE_EVENT_CLEAR5.ogg",   "SE_WARNING.ogg",
+                             "Begin_TITLE.ogg"})
         EXPECT_TRUE(files_test::exists(s_out + "/" + name)) << name;
 }
 

@@ -2,6 +2,7 @@
 // -Xcheck:jni, through the 31 boot steps with their bar to the request for the title scene.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -58,7 +59,6 @@ TEST(DemoBoot, BootsTheDemoSetStepByStepToTheTitleSceneUnderCheckJni) {
     HostResult r = runHost(dir, args);
     ASSERT_EQ(r.status, 0) << r.output.substr(0, 4000);
     EXPECT_EQ(r.output.find("WARNING in native method"), std::string::npos) << r.output.substr(0, 4000);
-    EXPECT_NE(r.output.find("scene title is not built yet"), std::string::npos) << r.output.substr(0, 4000);
 
     const json summary = json::parse(hosttest::readAll(dir + "/summary.json"), nullptr, false);
     ASSERT_TRUE(summary.is_object());
@@ -105,6 +105,57 @@ TEST(DemoBoot, BootsTheDemoSetStepByStepToTheTitleSceneUnderCheckJni) {
         ++checked;
     }
     EXPECT_GT(checked, 0) << "no screenshot fell into the boot: " << steps.dump();
+}
+
+// Any non-black pixel in the rectangle.
+bool lit(const Image& img, int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (!near(img.at(x, y), 0, 40)) return true;
+    return false;
+}
+
+TEST(DemoBoot, ATouchOnTheTitleScreenLeadsIntoTheMenuScene) {
+    vesk::test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string content = std::string("'") + VESK_CONTENT_EXE + "' ";
+    const std::string save = tmp.subdir("save");
+    tmp.subdir("cache");
+    ASSERT_EQ(std::system((content + "demo '" + dir + "/res' > '" + dir + "/content.txt' 2>&1 && " + content +
+                           "seed-offline '" + save + "' '" + save + "/host_preferences.xml' >> '" + dir +
+                           "/content.txt' 2>&1")
+                              .c_str()),
+              0)
+        << hosttest::readAll(dir + "/content.txt");
+    // The boot hands over to the title around frame 32; the title has faded in by frame 100.
+    {
+        std::FILE* f = std::fopen((dir + "/touch.txt").c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("120 down 0 320 480\n124 up 0 320 480\n", f);
+        std::fclose(f);
+    }
+    const std::string args = "--res '" + dir + "/res' --save '" + save + "' --cache '" + dir +
+                             "/cache' --size 640x960 --frames 200 --glyphs fixed --locale en --script '" +
+                             dir + "/touch.txt' --screenshot 110:'" + dir + "/title.png' --screenshot 199:'" +
+                             dir + "/menu.png' --summary '" + dir + "/summary.json'";
+    HostResult r = runHost(dir, args);
+    ASSERT_EQ(r.status, 0) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.output.find("WARNING in native method"), std::string::npos) << r.output.substr(0, 4000);
+    EXPECT_NE(r.output.find("menu 0: stand-in"), std::string::npos) << r.output.substr(0, 4000);
+    const json summary = json::parse(hosttest::readAll(dir + "/summary.json"), nullptr, false);
+    ASSERT_TRUE(summary.is_object());
+    EXPECT_EQ(summary.value("javaException", true), false);
+
+    // The title: its effects about the centre and the prompt 160 units below it; the menu scene's
+    // stand-in start menu shows its caption at the centre and no prompt.
+    Image title;
+    ASSERT_TRUE(readPng(dir + "/title.png", title));
+    EXPECT_TRUE(lit(title, 0, 790, 640, 840)) << "no prompt";
+    EXPECT_TRUE(lit(title, 200, 380, 440, 580)) << "no title effect";
+    Image menu;
+    ASSERT_TRUE(readPng(dir + "/menu.png", menu));
+    EXPECT_FALSE(lit(menu, 0, 790, 640, 840)) << "the prompt is still there";
+    EXPECT_TRUE(lit(menu, 200, 440, 440, 520)) << "no menu caption";
 }
 
 }  // namespace

@@ -556,7 +556,8 @@ bool DemoWriter::sounds() {
                                    std::to_string(freq * 3 / 2) + ",amp=0.3,from=0.08";
         if (!sound(kDemoSoundEffects[i], 0.25, voices)) return false;
     }
-    return sound("Begin_MENU_RESULT.ogg", 8.0, "--tone 262,amp=0.15 --tone 392,amp=0.1 --clicks 120");
+    return sound("Begin_MENU_RESULT.ogg", 8.0, "--tone 262,amp=0.15 --tone 392,amp=0.1 --clicks 120") &&
+           sound("Begin_TITLE.ogg", 8.0, "--tone 330,amp=0.15 --tone 494,amp=0.1 --clicks 90");
 }
 
 bool DemoWriter::run(std::string& error) {
