@@ -124,12 +124,11 @@ bool MenuNodeList::CheckHitRect(int x, int y) const {
 
 void MenuNodeList::CalcLimit() {
     maxX = static_cast<float>(static_cast<int>(view.x));
-    minX = static_cast<float>(static_cast<int>(static_cast<float>(static_cast<int>(view.x)) + view.w));
     maxY = static_cast<float>(static_cast<int>(view.y));
-    minY = static_cast<float>(static_cast<int>(static_cast<float>(static_cast<int>(view.y)) + view.h));
-    if (first == nullptr || last == nullptr) return;
-    const float extentX = last->pos.x + last->size.x - first->pos.x;
-    const float extentY = last->pos.y + last->size.y - first->pos.y;
+    // A list without nodes has no content: like content shorter than the list it rests at 0.
+    const bool empty = first == nullptr || last == nullptr;
+    const float extentX = empty ? 0.0f : last->pos.x + last->size.x - first->pos.x;
+    const float extentY = empty ? 0.0f : last->pos.y + last->size.y - first->pos.y;
     minX = extentX < size.x ? 0.0f : size.x - extentX;
     minY = extentY < size.y ? 0.0f : size.y - extentY;
 }
