@@ -58,7 +58,10 @@ TEST(Gauge, LimitsAreOrderedAndTheValueKeptInside) {
     struct Row {
         int a, b, value;
         int min, max, clamped;
-    } rows[] = {{30, -20, 50, -20, 30, 30}, {30, -20, -50, -20, 30, -20}, {-20, 30, 7, -20, 30, 7}, {5, 5, 9, 5, 5, 5}};
+    } rows[] = {{30, -20, 50, -20, 30, 30},
+                {30, -20, -50, -20, 30, -20},
+                {-20, 30, 7, -20, 30, 7},
+                {5, 5, 9, 5, 5, 5}};
     for (const Row& r : rows) {
         GaugeWidget g;
         g.value = r.value;
@@ -94,7 +97,11 @@ TEST_F(FormFrames, GaugeFillsInProportionToItsValue) {
         int min, max, value;
         float marker;
         int fill;
-    } rows[] = {{0, 100, 50, 0, 100}, {0, 100, 100, 0, 200}, {-20, 30, -20, 0, 0}, {7, 7, 7, 0, 0}, {0, 100, 50, 25, 100}};
+    } rows[] = {{0, 100, 50, 0, 100},
+                {0, 100, 100, 0, 200},
+                {-20, 30, -20, 0, 0},
+                {7, 7, 7, 0, 0},
+                {0, 100, 50, 25, 100}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.value);
         GaugeWidget gauge;
@@ -131,7 +138,10 @@ TEST_F(FormFrames, SlideBarShowsItsLabelAndValueText) {
         {1, 7, nullptr, "7"},
         {10, 7, nullptr, "0.70"},
         {4, -9, nullptr, "-2.25"},
-        {1, 7, [](char* t, int n, SlideBarWidget& b) { std::snprintf(t, static_cast<size_t>(n), "x%d", b.value * 2); },
+        {1, 7,
+         [](char* t, int n, SlideBarWidget& b) {
+             std::snprintf(t, static_cast<size_t>(n), "x%d", b.value * 2);
+         },
          "x14"},
     };
     for (const Row& r : rows) {
@@ -189,10 +199,10 @@ TEST_F(FormFrames, ADragThatStartsOnTheBarKeepsSettingItOutsideIt) {
     start();
     m_rig.down(140, 200);
     EXPECT_EQ(control.bar.value, 12);  // 6 of 52 units
-    m_rig.move(205, 200);               // over the plus icon
+    m_rig.move(205, 200);              // over the plus icon
     m_rig.move(300, 230);
     EXPECT_EQ(control.bar.value, 100);
-    m_rig.move(100, 200);               // past the minus icon
+    m_rig.move(100, 200);  // past the minus icon
     EXPECT_EQ(control.bar.value, 0);
     m_rig.up(100, 200);
     EXPECT_EQ(control.touchedChild, nullptr);

@@ -87,8 +87,8 @@ TEST_F(BarFrames, MarqueeWaitsLeavesStaysAwayAndComesBackFromTheRight) {
     struct Row {
         int frame;
         int x;
-    } rows[] = {{1, 0},     {180, 0},   {181, -1},  {201, -31}, {202, -31}, {320, -31}, {321, 320},
-                {322, 318}, {534, 0},   {535, 0},   {715, 0},   {716, -1}};
+    } rows[] = {{1, 0},     {180, 0},   {181, -1}, {201, -31}, {202, -31}, {320, -31},
+                {321, 320}, {322, 318}, {534, 0},  {535, 0},   {715, 0},   {716, -1}};
     int done = 0;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.frame);
@@ -152,9 +152,14 @@ TEST_F(TabBarFrames, SlidesSixtyEightUnitsByEightOrSixteenPerFrame) {
         std::vector<int> ys;
     } rows[] = {
         {"OpenTab", false, [](MenuMainBar& b) { b.OpenTab(true); }, {466, 450, 434, 418, 414, 414}},
-        {"ChangeIndicateTab", false, [](MenuMainBar& b) { b.ChangeIndicateTab(); },
+        {"ChangeIndicateTab",
+         false,
+         [](MenuMainBar& b) { b.ChangeIndicateTab(); },
          {474, 466, 458, 450, 442, 434, 426, 418, 414, 414}},
-        {"CloseTab", true, [](MenuMainBar& b) { b.CloseTab(false, 0, true); }, {430, 446, 462, 478, 482, 482}},
+        {"CloseTab",
+         true,
+         [](MenuMainBar& b) { b.CloseTab(false, 0, true); },
+         {430, 446, 462, 478, 482, 482}},
         {"OpenTab when open", true, [](MenuMainBar& b) { b.OpenTab(true); }, {414, 414}},
     };
     for (const Row& r : rows) {
@@ -282,7 +287,8 @@ TEST_F(TabBarFrames, PaintsNothingUnlessShownAndLockedTabsInGrey) {
     std::vector<uint32_t> colours;
     for (const Entry& e : m_rig.log().of(Kind::kImage))
         if (e.event.w == menu_test::kTabW && e.event.h == menu_test::kTabH) colours.push_back(e.event.colour);
-    EXPECT_EQ(colours, (std::vector<uint32_t>{0xFFFFFFFFu, 0x808080FFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}));
+    EXPECT_EQ(colours,
+              (std::vector<uint32_t>{0xFFFFFFFFu, 0x808080FFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}));
     const auto label = named(m_rig, Kind::kUVString, "M213");
     ASSERT_EQ(label.size(), 1u);
     EXPECT_EQ(static_cast<int>(label[0].event.x), 12);

@@ -267,9 +267,9 @@ TEST_F(ListFrames, TheSlideListFlipsAPageOnAFlatSwipeOfFiveUnits) {
         int dx, dy;
         int to;
     } rows[] = {
-        {0, -6, 0, 1}, {1, 6, 0, 0}, {0, -4, -2, 0}, {0, -4, -3, 1}, {0, 3, 4, 0},
-        {2, -6, 0, 2},  // the last page
-        {0, 6, 0, 0},   // before the first
+        {0, -6, 0, 1},  {1, 6, 0, 0}, {0, -4, -2, 0},
+        {0, -4, -3, 1}, {0, 3, 4, 0}, {2, -6, 0, 2},  // the last page
+        {0, 6, 0, 0},                                 // before the first
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.from) + " by " + std::to_string(r.dx) + "," + std::to_string(r.dy));

@@ -59,7 +59,8 @@ class WidgetScene {
     explicit WidgetScene(std::vector<MenuWidget*> list = {}) : widgets(std::move(list)) {
         scene.SetSystemSetup([this](MenuSystem& s) {
             for (int id = 0; id < MenuSystem::kMenuIdCount; ++id) s.SetMenuCreator(id, nullptr);
-            s.SetMenuCreator(MenuSystem::kMenuStart, [this] { return new WidgetMenu(widgets, noRect, hook); });
+            s.SetMenuCreator(MenuSystem::kMenuStart,
+                             [this] { return new WidgetMenu(widgets, noRect, hook); });
         });
     }
 
