@@ -12,12 +12,13 @@
 #include "engine/host/UserPreferences.h"
 #include "engine/host/veskViewController.h"
 #include "menu/MenuDraw.h"
+#include "menu/MenuWidgetRect.h"
 
 namespace {
 
 constexpr unsigned kBlack = 0x000000FFu;
-constexpr unsigned kWhite = 0xFFFFFFFFu;
-constexpr unsigned kGrey = 0x808080FFu;
+constexpr unsigned kWhite = MenuIcon::kWhite;
+constexpr unsigned kGrey = MenuIcon::kGrey;
 constexpr int kEffectFlags = 0x2000;
 constexpr int kNewEffect = 15;
 constexpr int kSelectEffect = 17;
@@ -216,12 +217,11 @@ void MenuMainBar::Run() {
 }
 
 void MenuMainBar::paintBar(QelGraphics3D& g, unsigned edge, int labelAlpha) {
-    vector2 p;
-    GetCalcPosition(p);
-    const int x = static_cast<int>(p.x);
-    const int y = static_cast<int>(p.y);
-    const int w = static_cast<int>(size.x);
-    const int h = static_cast<int>(size.y);
+    const MenuRect r = MenuPlaceOf(*this);
+    const int x = r.x;
+    const int y = r.y;
+    const int w = r.w;
+    const int h = r.h;
     const int black = QelGraphics3D::CalcRGBAColor(0, 0, 0, 255);
     const int clear = QelGraphics3D::CalcRGBAColor(0, 0, 0, 0);
     g.FillRect(x, y, w, -8, black, black, clear, clear);

@@ -10,11 +10,12 @@
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/host/veskViewController.h"
 #include "menu/MenuDraw.h"
+#include "menu/MenuWidgetRect.h"
 
 namespace {
 
-constexpr unsigned kWhite = 0xFFFFFFFFu;
-constexpr unsigned kGrey = 0x808080FFu;
+constexpr unsigned kWhite = MenuIcon::kWhite;
+constexpr unsigned kGrey = MenuIcon::kGrey;
 constexpr unsigned kCardColour = 0x3A3A3AFFu;
 constexpr int kTextX = 76;
 constexpr int kLastListStage = 239;
@@ -299,10 +300,9 @@ void MenuPlayNode::paintOfferTexts(QelGraphics3D& g, int index, int x0, int y) {
 void MenuPlayNode::Paint(QelGraphics3D& g) {
     animClock += frameCount;
     frameCount = 0;
-    vector2 p;
-    GetCalcPosition(p);
-    const int x = static_cast<int>(p.x);
-    const int y = static_cast<int>(p.y);
+    const MenuRect r = MenuPlaceOf(*this);
+    const int x = r.x;
+    const int y = r.y;
     const int x0 = x + kTextX;
     const int index = StageIndex();
     glDisable(GL_DEPTH_TEST);
@@ -376,10 +376,9 @@ void MenuUpgradeNode::UpdateUpgradeInfo(const MenuUpgradeInfo& info) {
 }
 
 void MenuUpgradeNode::Paint(QelGraphics3D& g) {
-    vector2 p;
-    GetCalcPosition(p);
-    const int x = static_cast<int>(p.x);
-    const int y = static_cast<int>(p.y);
+    const MenuRect r = MenuPlaceOf(*this);
+    const int x = r.x;
+    const int y = r.y;
     g.m_color = kCardColour;
     backing.Paint(g);
     g.m_color = tutorial(34) || !enabled ? kGrey : kWhite;

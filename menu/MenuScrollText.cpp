@@ -4,6 +4,7 @@
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/host/veskViewController.h"
 #include "menu/MenuDraw.h"
+#include "menu/MenuWidgetRect.h"
 
 void MenuScrollText::Setup() {
     SetSize(static_cast<float>(GetScreenWidth()), 16);
@@ -56,11 +57,10 @@ void MenuScrollText::Paint(QelGraphics3D& g) {
 }
 
 void MenuLevelGauge::Paint(QelGraphics3D& g) {
-    vector2 p;
-    GetCalcPosition(p);
-    const int x = static_cast<int>(p.x);
-    const int y = static_cast<int>(p.y);
-    const int h = static_cast<int>(size.y);
+    const MenuRect r = MenuPlaceOf(*this);
+    const int x = r.x;
+    const int y = r.y;
+    const int h = r.h;
     // A gauge without a maximum shows an empty bar.
     const float part = maximum > 0 ? static_cast<float>(value) / static_cast<float>(maximum) : 0.0f;
     g.m_color = kFillColour;

@@ -8,6 +8,7 @@
 #include "engine/host/veskViewController.h"
 #include "menu/MenuContext.h"
 #include "menu/MenuDraw.h"
+#include "menu/MenuWidgetRect.h"
 
 int MenuTitleBar::GetFigureCnt(int n) {
     long long v = std::llabs(static_cast<long long>(n));
@@ -83,12 +84,11 @@ void MenuTitleBar::ReqChainEffect(MenuContext* ctx, int se) {
 }
 
 void MenuTitleBar::Paint(QelGraphics3D& g) {
-    vector2 p;
-    GetCalcPosition(p);
-    const int x = static_cast<int>(p.x);
-    const int y = static_cast<int>(p.y);
-    const int w = static_cast<int>(size.x);
-    const int h = static_cast<int>(size.y);
+    const MenuRect r = MenuPlaceOf(*this);
+    const int x = r.x;
+    const int y = r.y;
+    const int w = r.w;
+    const int h = r.h;
     g.m_color = 0x000000FFu;
     g.FillRect(x, y, w, h);
     g.m_color = MenuIcon::kWhite;
