@@ -21,5 +21,6 @@ vesk_object_library(vesk_menu
     menu/MenuMainBar.cpp
     menu/MenuFormWidgets.cpp
     menu/MenuPlayNode.cpp
+    menu/MenuCardKinds.cpp
   LINK vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_gfx vesk_render
        vesk_core PkgConfig::GLESV1)
