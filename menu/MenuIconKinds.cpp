@@ -12,12 +12,7 @@ constexpr int kWhite = static_cast<int>(MenuIcon::kWhite);
 }  // namespace
 
 void MenuBuyButton::Setup(int k, const char* p) {
-    text[0] = 0;
-    color = kWhite;
-    outline = 1;
-    enable = 1;
-    flashMode = 1;
-    flashCount = 0;
+    MenuButton::Setup();
     kind = k;
     MenuCopyText(price, kPriceSize, p);
 }
@@ -106,11 +101,7 @@ void MenuSelectIcon::DrawFlash2(QelGraphics3D& g, int x, int y, int w, int h) {
 }
 
 void MenuReplayIcon::Setup() {
-    text[0] = 0;
-    enable = 1;
-    flashMode = 1;
-    flashCount = 0;
-    color = kWhite;
+    MenuButton::Setup();
     SetSize(32, 32);
     SetUV(0, 39);
     outline = 0;

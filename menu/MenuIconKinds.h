@@ -11,6 +11,7 @@ class MenuBuyButton : public MenuButton {
   public:
     static constexpr int kPriceSize = 16;
 
+    using MenuButton::Setup;
     // kind 0 coin icon, 1 GP icon, 2 UV entry 178, others no icon; the price
     // keeps at most 15 bytes, cut at a character boundary.
     void Setup(int kind, const char* price);
@@ -27,6 +28,7 @@ class MenuPointIcon : public MenuIcon {
     MenuPointIcon() = default;
     ~MenuPointIcon() override { delete[] pointText; }
 
+    using MenuIcon::Setup;
     void Setup(int mode);
     // Mode 0 only (no buffer otherwise); at most 31 bytes, cut at a character boundary.
     void SetText(const char* s);

@@ -9,9 +9,11 @@
 #include "engine/framework/UVList.h"
 #include "engine/host/veskViewController.h"
 #include "qelc/QelcDevice.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/support/FakeGlyph.h"
 #include "tools/content/formats/effect_writers.h"
 #include "tools/content/formats/image_writers.h"
+#include "tools/content/formats/master_data.h"
 #include "tools/content/formats/message_table.h"
 
 namespace vesk {
@@ -93,6 +95,15 @@ MenuRig::~MenuRig() {
 }
 
 void MenuRig::loadContent() {
+    // Master data: the content builder's small set (a few stages, avatars, items, skins, levels).
+    m_master = std::make_unique<app_test::MemorySource>(app_test::sampleSource());
+    m_app->GetMasterData().SetDataSource(m_master.get());
+    m_app->LoadStageData("stage_param.dat");
+    m_app->LoadPlayerData("player.dat");
+    m_app->LoadItemData("item.dat");
+    m_app->LoadSkinData("skin.dat");
+    m_app->LoadLevelData("level.dat");
+
     // Messages: the id as text, with the conversions the callers pass where they pass one.
     std::vector<std::string> texts(700);
     for (size_t i = 0; i < texts.size(); ++i) texts[i] = "M" + std::to_string(i);

@@ -1,6 +1,6 @@
 #pragma once
-// A headless application object on the shared GL context for menu and scene
-// tests: synthetic content (a message table, UV lists on an atlas whose every
+// A headless application object on a GL context of its own for menu and scene
+// tests: synthetic content (master data of a few stages, a message table, UV lists on an atlas whose every
 // rectangle has a colour of its own, effect banks), a screen of one of the
 // three aspect classes whose pixels are logical units, and a scene driven one
 // logic frame at a time through the real touch lines, painted every frame.
@@ -25,6 +25,8 @@
 #include "engine/framework/VeskTouchLine.h"
 #include "tests/support/DrawLogRecorder.h"
 #include "tests/support/TestGlContext.h"
+
+class VeskDataSource;
 
 namespace vesk {
 namespace test {
@@ -96,6 +98,7 @@ class MenuRig {
     std::unique_ptr<VeskAppHost> m_host;
     std::unique_ptr<VeskAppMain> m_app;
     QelSceneBase* m_scene = nullptr;
+    std::unique_ptr<VeskDataSource> m_master;
     std::vector<uint8_t> m_effects;
     std::vector<uint8_t> m_emptyEffects;
     struct Event {
