@@ -1,6 +1,7 @@
 #include "menu/MenuMainBar.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -185,7 +186,8 @@ bool MenuMainBar::Slide() {
 
 void MenuMainBar::SetIconBadge(int tab, int badgeId, int iconNo) {
     if (tab < 0 || tab >= kTabCount) return;
-    tabs[tab].badgeId = badgeId;
+    // The id comes from the server and becomes UV entry 120 + id: one that cannot be added is no badge.
+    tabs[tab].badgeId = badgeId >= 0 && badgeId <= INT_MAX - 120 ? badgeId : -1;
     tabs[tab].iconNo = iconNo;
 }
 

@@ -1,6 +1,7 @@
 // The marquee, the tab bar and the title bar over frames of the frame rig.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -289,6 +290,14 @@ TEST_F(TabBarFrames, PaintsNothingUnlessShownAndLockedTabsInGrey) {
         if (e.event.w == menu_test::kTabW && e.event.h == menu_test::kTabH) colours.push_back(e.event.colour);
     EXPECT_EQ(colours,
               (std::vector<uint32_t>{0xFFFFFFFFu, 0x808080FFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}));
+    // Badge ids from the server: one past the list draws nothing, one past an int is no badge.
+    m_bar.SetIconBadge(0, 1000, 1);
+    m_bar.SetIconBadge(2, INT_MAX, 1);
+    m_bar.SetIconBadge(3, -7, 1);
+    m_rig.frame();
+    EXPECT_EQ(m_bar.tabs[0].badgeId, 1000);
+    EXPECT_EQ(m_bar.tabs[2].badgeId, -1);
+    EXPECT_EQ(m_bar.tabs[3].badgeId, -1);
     const auto label = named(m_rig, Kind::kUVString, "M213");
     ASSERT_EQ(label.size(), 1u);
     EXPECT_EQ(static_cast<int>(label[0].event.x), 12);
@@ -346,6 +355,44 @@ TEST_F(BarFrames, TitleBarShowsTheCoinCounterOnlyForAPositiveBalance) {
     EXPECT_EQ(bar.GetExtraIcon(), nullptr);
     EXPECT_EQ(MenuTitleBar::GetFigureCnt(-1234), 4);
     EXPECT_EQ(MenuTitleBar::GetFigureCnt(0), 1);
+}
+
+TEST_F(BarFrames, LevelGaugeFillsItsShareAndTheFacebookButtonShowsIconAndCaption) {
+    struct Row {
+        int value, maximum, fill;
+    } rows[] = {{30, 120, 25}, {120, 120, 100}, {0, 50, 0}, {5, 0, 0}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.maximum);
+        MenuLevelGauge gauge;
+        gauge.Setup(100, 6);
+        gauge.SetPosition(10, 300);
+        gauge.value = r.value;
+        gauge.maximum = r.maximum;
+        m_host.widgets = {&gauge};
+        start();
+        const auto fills = m_rig.log().of(Kind::kFillRect);
+        ASSERT_FALSE(fills.empty());
+        EXPECT_EQ(static_cast<int>(fills[0].event.w), r.fill);
+        EXPECT_EQ(fills[0].event.colour, MenuLevelGauge::kFillColour);
+        const auto rects = m_rig.log().of(Kind::kDrawRect);
+        ASSERT_EQ(rects.size(), 1u);
+        EXPECT_EQ(static_cast<int>(rects[0].event.w), 100);
+        m_rig.stop();
+    }
+    MenuFacebookButton button;
+    button.Setup();
+    button.SetPosition(40, 200);
+    button.SetSize(120, 30);
+    m_host.widgets = {&button};
+    start();
+    const auto images = m_rig.log().of(Kind::kImage);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(static_cast<int>(images[0].event.x), 40);
+    EXPECT_EQ(static_cast<int>(images[0].event.y), 215 - 8);  // entry 41, 16 high, centred on y + h/2
+    const auto caption = named(m_rig, Kind::kUVString, "M195");
+    ASSERT_EQ(caption.size(), 1u);
+    EXPECT_EQ(static_cast<int>(caption[0].event.x), 72);
+    EXPECT_EQ(caption[0].event.anchor, 17);
 }
 
 TEST_F(BarFrames, TitleBarAsksForThePressEffectOverItsBackIcon) {

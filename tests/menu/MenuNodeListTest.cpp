@@ -295,7 +295,7 @@ TEST_F(ListFrames, TheSlideListFlipsAPageOnAFlatSwipeOfFiveUnits) {
         m_rig.settle(60);
         EXPECT_EQ(list.page, pages[static_cast<size_t>(r.to)]);
         EXPECT_EQ(list.dragging, 0);
-        EXPECT_LT(std::fabs(list.scroll.x + 320.0f * static_cast<float>(r.to)), 1.0f);
+        EXPECT_LT(std::fabs(list.scroll.x + 320.0f * static_cast<float>(r.to)), 0.8f);
         m_rig.stop();
     }
 }
