@@ -304,6 +304,35 @@ TEST_F(TabBarFrames, PaintsNothingUnlessShownAndLockedTabsInGrey) {
     EXPECT_EQ(static_cast<int>(label[0].event.y), 414 - 8);
 }
 
+class BarAspects : public ::testing::TestWithParam<int> {};
+
+TEST_P(BarAspects, BarsSpanTheScreenAndSpreadTheTabsOverItsWidth) {
+    MenuRig rig(GetParam());
+    VESK_REQUIRE_GL(rig.gl());
+    menu_test::loadWidgetUvLists(rig.app());
+    rig.app().GetTabBarState().open = true;
+    MenuMainBar bar;
+    bar.Setup();
+    EXPECT_EQ(static_cast<int>(bar.pos.y), rig.height() - 66);
+    EXPECT_EQ(static_cast<int>(bar.size.x), rig.width());
+    const int gap = (rig.width() - 320) / 7;
+    for (int i = 0; i < MenuMainBar::kTabCount; ++i) {
+        vector2 p;
+        bar.tabs[i].GetCalcPosition(p);
+        EXPECT_EQ(static_cast<int>(p.x), gap * (i + 1) + menu_test::kTabW * i) << i;
+        EXPECT_EQ(static_cast<int>(p.y), rig.height() - 68) << i;
+    }
+    MenuTitleBar title;
+    title.Setup(false, false, false);
+    EXPECT_EQ(static_cast<int>(title.size.x), rig.width());
+    MenuScrollText marquee;
+    marquee.Setup();
+    EXPECT_EQ(static_cast<int>(marquee.size.x), rig.width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Aspects, BarAspects,
+                         ::testing::Values(MenuRig::k3_2, MenuRig::k16_9, MenuRig::kTall));
+
 TEST(MenuMainBar, IgnoresInformationBadgeBitsOutsideAWord) {
     MenuMainBar bar;
     bar.AddInformationBadge(1, 1);
