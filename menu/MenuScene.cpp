@@ -8,8 +8,6 @@
 #include "engine/host/veskViewController.h"
 #include "menu/MenuBase.h"
 
-constexpr int MenuScene::kTextures[8];
-
 void MenuScene::loadTextures() {
     VeskAppMain* app = VeskAppMain::GetMain();
     if (app == nullptr) return;

@@ -1,5 +1,6 @@
 // End to end: the reference host boots the demo content set from a save directory seeded offline, under
-// -Xcheck:jni, through the 31 boot steps with their bar to the request for the title scene.
+// -Xcheck:jni, through the 31 boot steps with their bar to the title scene, and a touch there leads into
+// the menu scene.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -35,11 +36,10 @@ bool whiteAround(const Image& img, int x, int y) {
     return false;
 }
 
-TEST(DemoBoot, BootsTheDemoSetStepByStepToTheTitleSceneUnderCheckJni) {
-    vesk::test::TempDir tmp;
+// The demo content set in dir/res and the offline seeds in save; an empty cache directory.
+void writeDemoSet(vesk::test::TempDir& tmp, const std::string& save) {
     const std::string& dir = tmp.path();
     const std::string content = std::string("'") + VESK_CONTENT_EXE + "' ";
-    const std::string save = tmp.subdir("save");
     tmp.subdir("cache");
     ASSERT_EQ(std::system((content + "demo '" + dir + "/res' > '" + dir + "/content.txt' 2>&1").c_str()), 0)
         << hosttest::readAll(dir + "/content.txt");
@@ -48,6 +48,13 @@ TEST(DemoBoot, BootsTheDemoSetStepByStepToTheTitleSceneUnderCheckJni) {
                               .c_str()),
               0)
         << hosttest::readAll(dir + "/content.txt");
+}
+
+TEST(DemoBoot, BootsTheDemoSetStepByStepToTheTitleSceneUnderCheckJni) {
+    vesk::test::TempDir tmp;
+    const std::string& dir = tmp.path();
+    const std::string save = tmp.subdir("save");
+    ASSERT_NO_FATAL_FAILURE(writeDemoSet(tmp, save));
 
     // 640x960 is the logical 320x480 at twice the size.
     const std::vector<int> shots = {8, 12, 16, 20, 24};
@@ -118,15 +125,8 @@ bool lit(const Image& img, int x0, int y0, int x1, int y1) {
 TEST(DemoBoot, ATouchOnTheTitleScreenLeadsIntoTheMenuScene) {
     vesk::test::TempDir tmp;
     const std::string& dir = tmp.path();
-    const std::string content = std::string("'") + VESK_CONTENT_EXE + "' ";
     const std::string save = tmp.subdir("save");
-    tmp.subdir("cache");
-    ASSERT_EQ(std::system((content + "demo '" + dir + "/res' > '" + dir + "/content.txt' 2>&1 && " + content +
-                           "seed-offline '" + save + "' '" + save + "/host_preferences.xml' >> '" + dir +
-                           "/content.txt' 2>&1")
-                              .c_str()),
-              0)
-        << hosttest::readAll(dir + "/content.txt");
+    ASSERT_NO_FATAL_FAILURE(writeDemoSet(tmp, save));
     // The boot hands over to the title around frame 32; the title has faded in by frame 100.
     {
         std::FILE* f = std::fopen((dir + "/touch.txt").c_str(), "w");
