@@ -213,6 +213,16 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
         return m_progress.tryUnlockDifficultyOne(stage, type, show);
     }
 
+    // The start menu's tab bar across menus and scenes: open, the last chosen
+    // tab and whether it is shown; the visited tabs are bits of the save's
+    // tab-bar state.
+    struct TabBarState {
+        bool open = true;
+        int lastTab = 0;
+        bool shown = false;
+    };
+    TabBarState& GetTabBarState() { return m_tabBar; }
+
     // Tutorial flags (through the tutorial seam).
     bool GetTutorialFlag(int flag) const { return m_tutorial->GetTutorialFlag(flag); }
     void SetTutorialFlag(int flag, bool on) { m_tutorial->SetTutorialFlag(flag, on); }
@@ -312,4 +322,5 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     float m_texture0PrefetchScale = 0.0f;
     int m_language = 1;
     bool m_initialized = false;
+    TabBarState m_tabBar;
 };

@@ -14,5 +14,13 @@ vesk_object_library(vesk_menu
     menu/MenuDialog.cpp
     menu/MenuScene.cpp
     menu/TitleScene.cpp
+    menu/MenuNodeList.cpp
+    menu/MenuPlaylistSort.cpp
+    menu/MenuScrollText.cpp
+    menu/MenuTitleBar.cpp
+    menu/MenuMainBar.cpp
+    menu/MenuFormWidgets.cpp
+    menu/MenuPlayNode.cpp
+    menu/MenuCardKinds.cpp
   LINK vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_gfx vesk_render
-       vesk_core)
+       vesk_core PkgConfig::GLESV1)
