@@ -66,15 +66,6 @@ const char* sysmesName(int language) {
     }
 }
 
-bool isBrowserURL(const char* url) {
-    if (url == nullptr) return false;
-    if (std::strncmp(url, "http://", 7) != 0 && std::strncmp(url, "https://", 8) != 0) return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p != 0; ++p) {
-        if (*p < 0x20 || *p == 0x7f) return false;
-    }
-    return true;
-}
-
 // Bounded copy that refuses instead of cutting.
 bool copyPath(char* dst, const char* src, int size) {
     if (src == nullptr) return false;
@@ -223,7 +214,7 @@ bool VeskAppMain::touched() const {
 }
 
 bool VeskAppMain::SetPendingBrowserURL(const char* url) {
-    if (!isBrowserURL(url) || !copyPath(m_browserUrl, url, kPathSize)) {
+    if (!vesk_isHttpUrl(url) || !copyPath(m_browserUrl, url, kPathSize)) {
         m_browserUrl[0] = 0;
         return false;
     }
