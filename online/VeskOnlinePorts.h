@@ -12,9 +12,10 @@
 
 #include "app/SmartPtr.h"
 #include "engine/host/zuXmlTreeManager.h"
+#include "online/kpNetworkCpp.h"
 
 // Completion of a request: user data and a COM_STATUS (1 success, 2 failure, 0 and 4 no reply).
-using VeskComCallback = void (*)(void* userData, int status);
+using VeskComCallback = kpNetworkCallback;
 
 class VeskOnlineClient {
   public:
@@ -30,7 +31,8 @@ class VeskOnlineClient {
                                  VeskComCallback callback) = 0;
     virtual bool IsComplete() = 0;
     virtual float GetProgress() = 0;
-    virtual bool GetFileException() = 0;
+    // Whether a download's completion status means its file was written (no file error).
+    virtual bool DownloadOk(COM_STATUS status) = 0;
     // The last reply, shared; empty when there is none.
     virtual SmartPtr<zuXmlTreeManager> GetXMLTree() = 0;
     virtual void SetTimeOutSec(float seconds) = 0;

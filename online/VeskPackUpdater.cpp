@@ -71,14 +71,14 @@ float VeskPackUpdater::GetProgress() const {
     return m_state == kStateDownloading && client != nullptr ? client->GetProgress() : 0.0f;
 }
 
-void VeskPackUpdater::Callback_ComDownloadPack(void* updater, int status) {
+void VeskPackUpdater::Callback_ComDownloadPack(void* updater, COM_STATUS status) {
     static_cast<VeskPackUpdater*>(updater)->OnDownload(status);
 }
 
 void VeskPackUpdater::OnDownload(int status) {
     VeskOnlineClient* client = m_session.GetClient();
     // The transport reports a file error as success; it is a failure here.
-    if (status == 1 && client != nullptr && client->GetFileException()) status = 2;
+    if (status == 1 && (client == nullptr || !client->DownloadOk(COM_STATUS_SUCCESS))) status = 2;
     if (status != 1) {
         m_session.SetOnline(false);
         m_session.DataSyncReply().Release();

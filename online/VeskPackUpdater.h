@@ -38,7 +38,7 @@ class VeskPackUpdater {
     void Restart();
     // One step per frame, while online with a start reply.
     void Step();
-    static void Callback_ComDownloadPack(void* updater, int status);
+    static void Callback_ComDownloadPack(void* updater, COM_STATUS status);
     void OnDownload(int status);
 
     bool UpdateVersionFile();

@@ -144,7 +144,7 @@ void VeskSession::ComWakeup(bool async, void* userData, VeskComCallback callback
     if (async) {
         if (!haveUrl || m_client == nullptr) {
             m_online = false;
-            if (callback != nullptr) callback(userData, 2);
+            if (callback != nullptr) callback(userData, COM_STATUS_FAILED);
             return;
         }
         m_client->ParseXMLFileAtURL_asynchronous(url.c_str(), userData, callback);
@@ -373,7 +373,7 @@ void VeskSession::ComDataSynchronize(void* userData, VeskComCallback callback) {
     std::string url;
     if (!makeRequestURL("dataSync", true, false, 1, url) || m_client == nullptr) {
         m_online = false;
-        if (callback != nullptr) callback(userData, 2);
+        if (callback != nullptr) callback(userData, COM_STATUS_FAILED);
         return;
     }
     if (m_dataSyncRequest) {

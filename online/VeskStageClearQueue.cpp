@@ -158,7 +158,7 @@ bool VeskStageClearQueue::makeURL(const SComStageClearParam& param, const std::s
     return true;
 }
 
-void VeskStageClearQueue::chain(void* queue, int status) {
+void VeskStageClearQueue::chain(void* queue, COM_STATUS status) {
     static_cast<VeskStageClearQueue*>(queue)->Callback_ComStageClear(queue, status, nullptr);
 }
 

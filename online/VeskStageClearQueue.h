@@ -35,7 +35,7 @@ class VeskStageClearQueue {
     bool makeURL(const SComStageClearParam& param, const std::string& itemText, std::string& out);
 
   private:
-    static void chain(void* queue, int status);
+    static void chain(void* queue, COM_STATUS status);
 
     VeskSession& m_session;
     const VeskSaveData& m_save;

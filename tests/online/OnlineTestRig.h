@@ -63,7 +63,7 @@ class FakeClient : public VeskOnlineClient {
     }
     bool IsComplete() override { return complete; }
     float GetProgress() override { return 0.5f; }
-    bool GetFileException() override { return fileException; }
+    bool DownloadOk(COM_STATUS status) override { return status == COM_STATUS_SUCCESS && !fileException; }
     SmartPtr<zuXmlTreeManager> GetXMLTree() override { return reply; }
     void SetTimeOutSec(float) override {}
     void SetCoin(int c) override { coin = c; }
@@ -77,7 +77,7 @@ class FakeClient : public VeskOnlineClient {
         reply.Release();
         if (!xml.empty()) reply = parseReply(xml);
         complete = true;
-        if (r.callback != nullptr) r.callback(r.userData, status);
+        if (r.callback != nullptr) r.callback(r.userData, static_cast<COM_STATUS>(status));
     }
 
     std::vector<Request> requests;

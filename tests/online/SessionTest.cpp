@@ -116,7 +116,7 @@ TEST_F(SessionTest, MissingSettingsFailTheRequestWithoutSendingIt) {
     bare.WakeupConnection();
     EXPECT_FALSE(bare.IsOnline());
     int status = -1;
-    bare.ComDataSynchronize(&status, [](void* ud, int s) { *static_cast<int*>(ud) = s; });
+    bare.ComDataSynchronize(&status, [](void* ud, COM_STATUS s) { *static_cast<int*>(ud) = s; });
     EXPECT_EQ(2, status);
     EXPECT_TRUE(client.requests.empty());
 }

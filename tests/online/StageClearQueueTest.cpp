@@ -138,7 +138,7 @@ TEST_F(StageClearQueueTest, AnEntryMergedWhileInFlightIsNotDeletedByTheOldReply)
     std::string items;
     reports.AddComStageClearData(other, items, true);
     client.reply = online_test::parseReply(kOk);
-    inFlight.callback(inFlight.userData, 1);
+    inFlight.callback(inFlight.userData, COM_STATUS_SUCCESS);
     EXPECT_EQ(std::vector<std::string>{"5/1/100/2/0/0"}, queue());
 }
 
