@@ -8,4 +8,4 @@ vesk_object_library(vesk_net
     online/kpNetworkNatives.cpp
     online/VeskOnlineHostJni.cpp
     online/VeskDownloadName.cpp
-  LINK vesk_core vesk_hoststate vesk_config vesk_deployment PkgConfig::TINYXML2 JNI::JNI)
+  LINK vesk_core vesk_hoststate vesk_config vesk_netcrypto PkgConfig::TINYXML2 JNI::JNI)

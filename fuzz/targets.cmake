@@ -43,3 +43,6 @@ vesk_fuzz_target(score_queue LIBS vesk_online vesk_net vesk_files_device vesk_ap
   vesk_sound vesk_mathio vesk_core vesk_deployment)
 vesk_fuzz_target(version_file LIBS vesk_online vesk_net vesk_files_device vesk_appdata vesk_config vesk_files vesk_host
   vesk_sound vesk_mathio vesk_core vesk_deployment)
+# The query cipher and base64 of the server protocol.
+vesk_fuzz_target(query_cipher LIBS vesk_netcrypto)
+vesk_fuzz_target(base64 LIBS vesk_netcrypto)

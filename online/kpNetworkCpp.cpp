@@ -8,6 +8,7 @@
 #include "engine/host/VeskRenderThread.h"
 #include "online/VeskDownloadName.h"
 #include "online/VeskOnlineHostJni.h"
+#include "net/aesManager.h"
 #include "qelc/QelcLibUtil.h"
 
 namespace {
@@ -39,6 +40,7 @@ int replyCode(zuXmlTreeManager* tree) {
 
 kpNetworkCpp::kpNetworkCpp(VeskOnlineHost* host) : m_host(host) {
     if (m_host == nullptr) m_host = &VeskOnlineHostJni::instance();
+    aesManager::initialize();
 }
 
 kpNetworkCpp::~kpNetworkCpp() {

@@ -6,6 +6,7 @@ import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.io.OutputStream;
+import java.io.RandomAccessFile;
 import java.net.InetAddress;
 import java.net.InetSocketAddress;
 import java.net.URLDecoder;
@@ -96,6 +97,8 @@ public final class VeskTestServer {
     }
 
     private void start(int port, String portFile) throws IOException {
+        // Small replies go out at once instead of waiting for the client's delayed acknowledgement.
+        System.setProperty("sun.net.httpserver.nodelay", "true");
         server = HttpServer.create(new InetSocketAddress(InetAddress.getLoopbackAddress(), port), 64);
         ExecutorService pool = Executors.newCachedThreadPool(r -> {
             Thread t = new Thread(r, "vesk-server");
@@ -416,8 +419,9 @@ public final class VeskTestServer {
         synchronized (lock) {
             entry.put("seq", ++seq);
             entry.put("status", status);
-            log.add(json(entry));
-            writeLog();
+            String line = json(entry);
+            log.add(line);
+            appendLog(line);
         }
     }
 
@@ -427,10 +431,24 @@ public final class VeskTestServer {
         }
     }
 
+    /** The log file is a JSON array at all times: each entry replaces the closing bracket. */
     private void writeLog() {
         if (logFile == null) return;
         try {
             writeAtomically(logFile, logText().getBytes(StandardCharsets.UTF_8));
+        } catch (IOException e) {
+            System.err.println("vesk-test-server: cannot write the log");
+        }
+    }
+
+    private void appendLog(String line) {
+        if (logFile == null) return;
+        try (RandomAccessFile f = new RandomAccessFile(logFile.toFile(), "rw")) {
+            long end = f.length();
+            // "]\n" closes the array; the first entry follows "[" directly.
+            String text = (log.size() == 1 ? "" : ",\n") + line + "]\n";
+            f.seek(Math.max(1, end - 2));
+            f.write(text.getBytes(StandardCharsets.UTF_8));
         } catch (IOException e) {
             System.err.println("vesk-test-server: cannot write the log");
         }
