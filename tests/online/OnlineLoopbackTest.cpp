@@ -84,7 +84,7 @@ class OnlineLoopback : public online_test::OnlineRig {
         ASSERT_TRUE(vesk::test::registerNatives("jp/co/kelmo/velloway/VeskConnect", connect, 1));
         JNILib::setJavaVM(vesk::test::javaVM());
         s_serverDir = new vesk::test::TempDir();
-        s_server = new vesk::test::LoopbackServer(s_serverDir->path(), 1500);
+        s_server = new vesk::test::LoopbackServer(s_serverDir->path(), kHangMs);
     }
     static void TearDownTestSuite() {
         delete s_server;
@@ -101,7 +101,6 @@ class OnlineLoopback : public online_test::OnlineRig {
         JNILib::setActivityObject(env, vesk::test::activity());
         ASSERT_TRUE(vesk::test::setHostAnswer("cacheDir", dir.path() + "/cache"));
         ASSERT_TRUE(vesk::test::setHostAnswer("resourceDir", dir.path()));
-        ASSERT_TRUE(vesk::test::setHostAnswer("connectionTimeoutMs", "500"));
         s_server->setFaults("");
         UIDevice::SetSIDString("");
         const std::string cfg = "[server]\nserverUrl = " + s_server->base() +
@@ -131,6 +130,8 @@ class OnlineLoopback : public online_test::OnlineRig {
         return false;
     }
 
+    // A hung request outlasts the host's time-out of the report test.
+    static constexpr int kHangMs = 6000;
     static vesk::test::TempDir* s_serverDir;
     static vesk::test::LoopbackServer* s_server;
     VeskServerClient real{*kpServerManager::GetInstance()};
@@ -170,6 +171,7 @@ TEST_F(OnlineLoopback, NoReportIsLostUnderAnyFaultAndNoneIsSentTwiceAfterItsConf
     s_server->writeReply("result.php",
                          "<response><code>0</code><ranking><before>3</before><after>1</after>"
                          "</ranking></response>");
+    ASSERT_TRUE(vesk::test::setHostAnswer("connectionTimeoutMs", "2500"));
     VeskStageClearQueue reports{session, save, master};
     const char* faults[] = {"refuse", "hang", "http500", "garbage", "empty", "truncate"};
     int stage = 1;
