@@ -63,3 +63,7 @@ bool VeskAppSessionHost::ShowWebView(const char*) {
     qelc_logPrint("web views are not built: the information page stays closed");
     return false;
 }
+
+void VeskAppSessionHost::SwitchToMenu() {
+    m_app.ChangeScene(VeskAppMain::kSceneMenu);
+}

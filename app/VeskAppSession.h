@@ -28,6 +28,10 @@ class VeskAppSessionHost : public VeskSessionHost {
     // No web view is built on this platform yet: none is open and none opens.
     bool IsWebViewOpen() const override { return false; }
     bool ShowWebView(const char* url) override;
+    void CloseWebView() override {}
+    void OpenBriefingPage() override {}
+    void UsePageCallback() override {}
+    void SwitchToMenu() override;
 
   private:
     VeskAppMain& m_app;

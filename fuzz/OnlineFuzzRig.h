@@ -54,6 +54,10 @@ class QuietHost : public VeskSessionHost {
     void RegisterPush(const char*, const char*, const char*, const char*) override {}
     bool IsWebViewOpen() const override { return false; }
     bool ShowWebView(const char*) override { return true; }
+    void CloseWebView() override {}
+    void OpenBriefingPage() override {}
+    void UsePageCallback() override {}
+    void SwitchToMenu() override {}
 
     int stats[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 };

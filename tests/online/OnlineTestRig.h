@@ -117,6 +117,10 @@ class FakeSessionHost : public VeskSessionHost {
         webViews.push_back(url);
         return true;
     }
+    void CloseWebView() override { pageActions += "close;"; }
+    void OpenBriefingPage() override { pageActions += "briefing;"; }
+    void UsePageCallback() override { pageActions += "callback;"; }
+    void SwitchToMenu() override { pageActions += "menu;"; }
 
     int language = 1;
     std::string osVersion = "13";
@@ -129,6 +133,7 @@ class FakeSessionHost : public VeskSessionHost {
     std::vector<std::string> webViews;
     std::string browserUrl;
     std::string push;
+    std::string pageActions;
     int comErrors = 0;
     int restarts = 0;
 };
