@@ -54,6 +54,43 @@ TEST_F(AppOnlineStart, InitializeSendsTheStartRequestAndBootStepSevenAppliesTheR
     m_app.Finalize();
 }
 
+TEST_F(AppOnlineStart, BootStepSevenCompletesAContentPurchaseLeftPendingOnlyWithAnHttpUrl) {
+    struct Row {
+        const char* url;
+        const char* reply;
+        bool granted;
+    } rows[] = {
+        {"http://s/buyContent.php?type=avatar&id=0", "<r><code>0</code></r>", true},
+        {"http://s/buyContent.php?type=avatar&id=0", "<r><code>4</code></r>", false},
+        {"http://s/buyContent.php?type=avatar&id=0", "<html/>", false},
+        {"file:///etc/passwd", "<r><code>0</code></r>", false},
+    };
+    for (const Row& r : rows) {
+        VeskAppMain app{&m_host};
+        online_test::FakeClient client;
+        app.SetMessageWindow(&m_window);
+        app.SetTutorial(&m_tutorial);
+        app.SetOnlineClient(&client);
+        client.syncReplies = {"<r><code>0</code><is_tutorial>0</is_tutorial></r>", r.reply};
+        app.Initialize();
+        VeskSaveData& save = app.GetSaveData();
+        std::snprintf(save.m_contentUrl, sizeof(save.m_contentUrl), "%s", r.url);
+        save.m_contentKind = 1;
+        save.m_contentId = 0;
+        save.m_playerSave[0].m_flags = 0;
+        ASSERT_TRUE(app.SaveGameData());
+        for (int step = 0; step <= 7; ++step) app.LoadBootData();
+        EXPECT_EQ(r.granted, (save.m_playerSave[0].m_flags & 0x22u) == 0x22u) << r.url << " " << r.reply;
+        EXPECT_EQ(r.granted, save.m_contentUrl[0] == 0) << r.url << " " << r.reply;
+        const bool sent = std::string(r.url).rfind("http", 0) == 0;
+        ASSERT_EQ(sent ? 2u : 1u, client.requests.size()) << r.url;
+        if (sent) {
+            EXPECT_EQ(r.url, client.requests[1].url);
+        }
+        app.Finalize();
+    }
+}
+
 TEST_F(AppOnlineStart, RunWaitsForThePackUpdaterAndAFailedDownloadAsksForARestart) {
     m_client.syncReplies.push_back(
         "<r><code>0</code><skin_pak><date>4</date><url>http://cdn/skin.pak</url>"
