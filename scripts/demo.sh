@@ -37,9 +37,8 @@ if [ "$offline" = 1 ]; then
 else
   # The loopback game server on a free port of 127.0.0.1; it stops by itself after 300 s at the latest.
   mkdir -p "$out/server"
-  java -jar "$build/host/vesk-test-server.jar" --settings "$root/config/deployment.ini" \
-    --content "$out/server" --log "$out/server-log.json" --port 0 --port-file "$out/server.port" \
-    --lifetime 300 > "$out/server.out" 2>&1 &
+  bash "$root/scripts/test-server.sh" "$out/server" --log "$out/server-log.json" --port 0 \
+    --port-file "$out/server.port" --lifetime 300 > "$out/server.out" 2>&1 &
   server_pid=$!
   trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
   for _ in $(seq 1 200); do [ -s "$out/server.port" ] && break; sleep 0.05; done
