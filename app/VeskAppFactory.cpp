@@ -5,6 +5,8 @@
 #include "game/GameScene.h"
 #include "menu/MenuScene.h"
 #include "menu/TitleScene.h"
+#include "online/VeskServerClient.h"
+#include "online/kpServerManager.h"
 
 namespace {
 
@@ -36,7 +38,10 @@ class VeskSceneApp final : public VeskAppMain {
 };
 
 VeskHostApplication* makeApplication() {
-    return new VeskSceneApp();
+    static VeskServerClient client(*kpServerManager::GetInstance());
+    VeskSceneApp* app = new VeskSceneApp();
+    app->SetOnlineClient(&client);
+    return app;
 }
 
 const bool g_registered = [] {
