@@ -9,6 +9,7 @@
 #include "engine/host/VeskDeployment.h"
 #include "qelc/QelcSoundCore.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/BuildProgram.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/ZipWriter.h"
 
@@ -24,10 +25,10 @@ const std::string& demoContent() {
     static const std::string made = [] {
         const std::string out = dir.subdir("demo");
         const std::string seeds = dir.subdir("seeds");
-        const std::string content = VESK_CONTENT_EXE;
-        if (files_test::run(files_test::quote(content) + " demo " + files_test::quote(out) + " --oggsynth " +
-                            files_test::quote(VESK_OGGSYNTH_EXE) + " > /dev/null") != 0 ||
-            files_test::run(files_test::quote(content) + " seed-offline " + files_test::quote(seeds) + " " +
+        const std::string content = vesk::test::buildProgramCommand(VESK_CONTENT_EXE);
+        if (files_test::run(content + " demo " + files_test::quote(out) + " --oggsynth " +
+                            files_test::quote(vesk::test::buildProgramCommand(VESK_OGGSYNTH_EXE)) + " > /dev/null") != 0 ||
+            files_test::run(content + " seed-offline " + files_test::quote(seeds) + " " +
                             files_test::quote(seeds + "/prefs.xml") + " > /dev/null") != 0)
             throw std::runtime_error("vesk-content could not write the demo content set");
         return dir.path();
