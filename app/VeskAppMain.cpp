@@ -39,6 +39,14 @@ class JniAppHost : public VeskAppHost {
         const char* v = vesk_getAppVersion();
         return v != nullptr ? v : "";
     }
+    std::string osVersion() override {
+        std::string v;
+        return JNILib::getOsVersion(v) ? v : std::string();
+    }
+    void registerPush(const char* url, const char* version, const char* deviceId,
+                      const char* terminalId) override {
+        JNILib::connectionRegister(url, version, deviceId, terminalId);
+    }
 };
 
 // A scene whose slot has no scene of its own yet: draws nothing and says so once.
@@ -67,15 +75,6 @@ const char* sysmesName(int language) {
     }
 }
 
-bool isBrowserURL(const char* url) {
-    if (url == nullptr) return false;
-    if (std::strncmp(url, "http://", 7) != 0 && std::strncmp(url, "https://", 8) != 0) return false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p != 0; ++p) {
-        if (*p < 0x20 || *p == 0x7f) return false;
-    }
-    return true;
-}
-
 // Bounded copy that refuses instead of cutting.
 bool copyPath(char* dst, const char* src, int size) {
     if (src == nullptr) return false;
@@ -95,6 +94,20 @@ VeskAppMain::VeskAppMain(VeskAppHost* host) : m_host(host), m_soundManager(&vesk
     m_saveData.SetStorage(&m_saveDirectory);
     m_saveData.SetMasterData(&m_masterData);
     m_masterData.SetDataSource(&m_masterSource);
+    m_session.SetPackRestart(&VeskAppMain::restartPacks, this);
+    m_packUpdater.SetVersionWritten(&VeskAppMain::versionWritten, this);
+}
+
+void VeskAppMain::restartPacks(void* app) {
+    static_cast<VeskAppMain*>(app)->m_packUpdater.Restart();
+}
+
+void VeskAppMain::versionWritten(void* app, const char* version) {
+    static_cast<VeskAppMain*>(app)->m_storedAppVersion = version;
+}
+
+void VeskAppMain::Callback_ComStageClear(void* userData, COM_STATUS status, VeskComCallback callback) {
+    if (VeskAppMain* app = GetMain()) app->m_stageClear.Callback_ComStageClear(userData, status, callback);
 }
 
 VeskAppMain::~VeskAppMain() {
@@ -164,16 +177,14 @@ void VeskAppMain::Initialize() {
     m_window->DestroyMsgWindow();
     m_bootHold = kBootHoldFrames;
 
+    m_session.Reset();
+    m_packUpdater.Restart();
     m_settings.LoadFile("setting.cfg");
-    m_m4aPath[0] = 0;
-    m_stagePath[0] = 0;
-    const char* versionFile = m_settings.GetValuePtr("application", "versionFile");
-    if (versionFile == nullptr || !vesk_isSafeRelativeName(versionFile) ||
-        !m_versionSettings.LoadFile(versionFile)) {
-        m_storedAppVersion.clear();
-    }
+    const std::string versionFile = m_packUpdater.getPathVersionFile(false);
+    if (versionFile.empty() || !m_versionSettings.LoadFile(versionFile.c_str())) m_storedAppVersion.clear();
 
-    WakeupConnection();
+    m_currentScene = kSceneBoot;
+    m_session.WakeupConnection();
 
     static const char* const kStandInNames[kSceneCount] = {nullptr, "title", "menu", "game"};
     for (int i = kSceneTitle; i < kSceneCount; ++i) {
@@ -230,19 +241,11 @@ bool VeskAppMain::touched() const {
 }
 
 bool VeskAppMain::SetPendingBrowserURL(const char* url) {
-    if (!isBrowserURL(url) || !copyPath(m_browserUrl, url, kPathSize)) {
+    if (!vesk_isHttpUrl(url) || !copyPath(m_browserUrl, url, kPathSize)) {
         m_browserUrl[0] = 0;
         return false;
     }
     return true;
-}
-
-bool VeskAppMain::setM4aPath(const char* path) {
-    return copyPath(m_m4aPath, path, kPathSize);
-}
-
-bool VeskAppMain::setStagePath(const char* path) {
-    return copyPath(m_stagePath, path, kPathSize);
 }
 
 bool VeskAppMain::versionGateClosed() const {
@@ -316,7 +319,7 @@ void VeskAppMain::Run() {
     }
     const int scene = m_currentScene.load();
     // First start without a start reply: nothing but the window, a touch restarts.
-    if (m_bootStep >= 8 && scene == kSceneBoot && m_tutorialPending && !m_hasStartReply) {
+    if (m_bootStep >= 8 && scene == kSceneBoot && m_tutorialPending && !m_session.HasStartReply()) {
         m_window->ExecMsgWindow(m_touchPanel);
         if (touched()) m_restartRequest = true;
         return;
@@ -325,11 +328,14 @@ void VeskAppMain::Run() {
         m_tutorialPending = false;
         SaveGameData();
     }
-    if (m_online && m_hasStartReply && m_packState != 99) return;
+    if (m_session.IsOnline() && m_session.HasStartReply()) {
+        m_packUpdater.Step();
+        if (m_packUpdater.GetState() != VeskPackUpdater::kStateDone) return;
+    }
     if (m_busyOverlay) m_busyEffect.Run();
     if (versionGateClosed()) {
         m_window->ExecMsgWindow(m_touchPanel);
-        const bool offlineBootWindow = scene == kSceneBoot && m_window->IsMsgWindowOpen() && !m_online;
+        const bool offlineBootWindow = scene == kSceneBoot && m_window->IsMsgWindowOpen() && !IsOnline();
         if (!offlineBootWindow && touched()) m_restartRequest = true;
         return;
     }
@@ -369,11 +375,17 @@ void VeskAppMain::runSceneWork() {
         if (!taken && scene != kSceneNone) {
             if (scene == kSceneBoot) {
                 if (LoadBootData() && m_bootHold <= 0) {
+                    if (IsOnline() && m_session.HasStartReply()) {
+                        m_session.ComRegister();
+                        AddStageClearDataDuringTheVersionUp(false);
+                        m_progress.updateStageClearInformation();
+                        m_session.applyXml_info(*m_session.GetStartReply());
+                    }
                     m_nextScene = kSceneTitle;
-                } else if (m_window->IsMsgWindowOpen() && !m_online) {
+                } else if (m_window->IsMsgWindowOpen() && !IsOnline()) {
                     m_window->ExecMsgWindow(m_touchPanel);
                 }
-            } else if (!m_window->IsMsgWindowOpen() && !m_messageLock &&
+            } else if (!m_window->IsMsgWindowOpen() && !m_messageLock && !m_session.IsServerStop() &&
                        !(scene == kSceneMenu && m_busyOverlay) && m_scenes[scene] != nullptr) {
                 m_effectManager.Run();
                 m_scenes[scene]->Run();

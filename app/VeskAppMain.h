@@ -14,6 +14,7 @@
 
 #include "app/MenuEffect.h"
 #include "app/MenuOutsideData.h"
+#include "app/VeskAppSession.h"
 #include "app/VeskAppPorts.h"
 #include "app/VeskMasterData.h"
 #include "app/VeskOptionSetting.h"
@@ -29,6 +30,9 @@
 #include "engine/framework/UVList.h"
 #include "engine/host/VeskHostApplication.h"
 #include "engine/host/zuIniFileParser.h"
+#include "online/VeskPackUpdater.h"
+#include "online/VeskSession.h"
+#include "online/VeskStageClearQueue.h"
 
 // The hardware back key of the host bridge: the published object's registBackButtonAction (1 without one).
 int vesk_registBackButtonAction();
@@ -104,6 +108,8 @@ class VeskAppMain : public VeskHostApplication {
     // A scene in slot 1-3 (not owned); replaces the stand-in scene made by Initialize.
     void SetScene(int index, QelSceneBase* scene);
     QelSceneBase* GetScene(int index) const;
+    // Every server request goes through this client (not owned); without one the game stays offline.
+    void SetOnlineClient(VeskOnlineClient* client) { m_session.SetClient(client); }
     // The sound glue plays through this output (tests record); default: the sound manager.
     void SetSoundOutput(VeskSoundOutput* out);
 
@@ -122,7 +128,7 @@ class VeskAppMain : public VeskHostApplication {
     uint32_t GetFlashColor() const { return m_flashColor; }
     int GetFrameCounter() const { return m_frameCounter; }
     bool IsResumed() const { return m_resumed; }
-    bool IsOnline() const { return m_online; }
+    bool IsOnline() const { return m_session.IsOnline(); }
     bool IsTutorialPending() const { return m_tutorialPending; }
     void SetBusyOverlay(bool on) { m_busyOverlay = on; }
     bool GetBusyOverlay() const { return m_busyOverlay; }
@@ -172,10 +178,40 @@ class VeskAppMain : public VeskHostApplication {
     void StartAudition(int id) { m_sound.StartAudition(id); }
     const char* GetLanguage() const { return VeskLanguageCode(m_language); }
     int GetLanguageNumber() const { return m_language; }
-    bool setM4aPath(const char* path);
-    bool setStagePath(const char* path);
-    const char* getM4aPath() const { return m_m4aPath; }
-    const char* getStagePath() const { return m_stagePath; }
+    bool setM4aPath(const char* path) { return m_session.setM4aPath(path); }
+    bool setStagePath(const char* path) { return m_session.setStagePath(path); }
+    const char* getM4aPath() const { return m_session.getM4aPath(); }
+    const char* getStagePath() const { return m_session.getStagePath(); }
+
+    // Server session.
+    VeskSession& GetSession() { return m_session; }
+    VeskPackUpdater& GetPackUpdater() { return m_packUpdater; }
+    VeskStageClearQueue& GetStageClearQueue() { return m_stageClear; }
+    void ComWakeup(bool async, void* userData, VeskComCallback callback) {
+        m_session.ComWakeup(async, userData, callback);
+    }
+    bool AnalyzeStartXML(const SmartPtr<zuXmlTreeManager>& tree, bool checkPacks) {
+        return m_session.AnalyzeStartXML(tree, checkPacks);
+    }
+    std::string makeURLCommonParam(bool lang, bool noah, int stts) {
+        return m_session.makeURLCommonParam(lang, noah, stts);
+    }
+    bool RegistAddStageEffect(int stage) { return m_session.RegistAddStageEffect(stage); }
+    void setKelmoID(const char* id) { m_session.setKelmoID(id); }
+    void ComDataSynchronize(void* userData, VeskComCallback callback) {
+        m_session.ComDataSynchronize(userData, callback);
+    }
+    void ComStageClear(SComStageClearParam& param, void* userData, VeskComCallback callback) {
+        m_stageClear.ComStageClear(param, userData, callback);
+    }
+    void AddComStageClearData(SComStageClearParam& param, std::string& itemText, bool save) {
+        m_stageClear.AddComStageClearData(param, itemText, save);
+    }
+    static void Callback_ComStageClear(void* userData, COM_STATUS status, VeskComCallback callback);
+    void AddStageClearDataDuringTheVersionUp(bool force) {
+        m_stageClear.AddStageClearDataDuringTheVersionUp(force);
+    }
+    void applyXml_stage_pak(zuXmlTreeManager& tree) { m_packUpdater.applyXml_stage_pak(tree); }
 
     VeskMasterData& GetMasterData() { return m_masterData; }
     VeskSaveData& GetSaveData() { return m_saveData; }
@@ -215,10 +251,12 @@ class VeskAppMain : public VeskHostApplication {
     void SetTutorialFlag(int flag, bool on) { m_tutorial->SetTutorialFlag(flag, on); }
 
   private:
+    friend class VeskAppSessionHost;
+    static void restartPacks(void* app);
+    static void versionWritten(void* app, const char* version);
+    void applyStartReplyAtBoot();
     bool touched() const;
     void loadSystemMessages();
-    // Offline until the online services are connected: no start reply.
-    void WakeupConnection() { m_online = false; }
     bool versionGateClosed() const;
     void runSceneWork();
     void standard2D(QelGraphics3D& g) const;
@@ -253,6 +291,11 @@ class VeskAppMain : public VeskHostApplication {
     VeskSaveData m_saveData;
     VeskProgress m_progress{m_saveData, m_masterData, *GetMenuOutsideData()};
 
+    VeskAppSessionHost m_sessionHost{*this};
+    VeskSession m_session{m_sessionHost, m_settings, m_versionSettings, m_saveData, m_masterData};
+    VeskPackUpdater m_packUpdater{m_session, m_settings, m_versionSettings, m_saveData, m_masterData};
+    VeskStageClearQueue m_stageClear{m_session, m_saveData, m_masterData};
+
     VeskSoundManagerOutput m_soundOutput{m_soundManager};
     VeskSoundGlue m_sound{m_soundOutput};
 
@@ -284,16 +327,8 @@ class VeskAppMain : public VeskHostApplication {
     uint32_t m_flashColor = 0;
     int m_flashCountdown = 0;
     bool m_tutorialPending = false;
-    bool m_online = false;
-    bool m_hasStartReply = false;
-    int m_startReplyCode = -1;
     char m_browserUrl[kPathSize] = {};
-    char m_m4aPath[kPathSize] = {};
-    char m_stagePath[kPathSize] = {};
     std::string m_storedAppVersion;
-    int m_packState = 0;
-    int m_packIndex = 0;
-    float m_downloadProgress = 0.0f;
     int m_downloadDots = 0;
     bool m_restartRequest = false;
     bool m_messageLock = false;

@@ -124,8 +124,7 @@ void VeskAppMain::bootStep(int step) {
                 InitGameData();
                 SaveGameData();
             }
-            // Without a start reply (offline) nothing of the server is applied, and a content purchase
-            // left pending stays pending until a request can complete it.
+            applyStartReplyAtBoot();
             break;
         case 8:
             m_soundManager.Initialize(3, 32);
@@ -144,4 +143,30 @@ void VeskAppMain::bootStep(int step) {
             m_sound.loadEffectSlot(step - 7);
             break;
     }
+}
+
+// What the start reply says about the tutorial, owned stages and avatars goes into the save and is read back.
+void VeskAppMain::applyStartReplyAtBoot() {
+    if (!IsOnline() || !m_session.HasStartReply()) return;
+    SmartPtr<zuXmlTreeManager> reply = m_session.GetStartReply();
+    tinyxml2::XMLElement* root = reply->FirstChildElement();
+    if (root == nullptr) return;
+    if (vesk_xmlText(root->FirstChildElement("is_tutorial"))[0] == '1') {
+        m_tutorial->SetTutorialFlag(5, false);
+        m_tutorialPending = true;
+    } else {
+        m_tutorial->SetTutorialFlag(5, true);
+        m_tutorialPending = false;
+        m_tutorial->SetTutorialFlag(1, true);
+    }
+    reply->ResetCurrentNode();
+    m_session.applyXml_my_stage(*reply, false);
+    const int playerCount = std::min(m_masterData.m_playerCount, kPlayerMax);
+    for (tinyxml2::XMLElement* a = root->FirstChildElement("my_avatar"); a != nullptr;
+         a = a->NextSiblingElement("my_avatar")) {
+        const int id = vesk_xmlInt(a, -1);
+        if (id >= 0 && id < playerCount) m_saveData.m_playerSave[id].m_flags |= kFlagUnlocked | kFlagObtained;
+    }
+    SaveGameData();
+    LoadGameData();
 }

@@ -56,8 +56,8 @@ void VeskAppMain::paintDownload(QelGraphics3D& g) {
                                                     : 3];
     ++m_downloadDots;
     char text[64];
-    std::snprintf(text, sizeof(text), "Download%s : %d/%d [%3.0f%%]", dots, m_packIndex + 1, 3,
-                  static_cast<double>(m_downloadProgress * 100.0f));
+    std::snprintf(text, sizeof(text), "Download%s : %d/%d [%3.0f%%]", dots, m_packUpdater.GetIndex() + 1, 3,
+                  static_cast<double>(m_packUpdater.GetProgress() * 100.0f));
     g.m_color = kWhite;
     g.DrawString(text, g.GetDestinationDrawWidth() / 2, g.GetDestinationDrawHeight() / 2 - 7, 10);
 }
@@ -79,7 +79,7 @@ void VeskAppMain::paintOverlays(QelGraphics3D& g) {
     }
     if (m_window->IsMsgWindowOpen()) {
         const bool boot = m_currentScene.load() == kSceneBoot;
-        if (!boot || !m_online || m_startReplyCode > 0) m_window->DrawMsgWindow(g);
+        if (!boot || !IsOnline() || m_session.GetStartReplyCode() > 0) m_window->DrawMsgWindow(g);
     }
     if (m_fading.load()) {
         const int alpha =
@@ -111,8 +111,8 @@ bool VeskAppMain::Paint(QelGraphics3D& g) {
     g.SetFixViewPort();
     const int scene = m_currentScene.load();
     const bool firstStartBlocked =
-        m_tutorialPending && !m_hasStartReply && scene == kSceneBoot && m_bootStep >= 8;
-    const bool versionBlocked = !m_online && !m_window->IsMsgWindowOpen() && versionGateClosed();
+        m_tutorialPending && !m_session.HasStartReply() && scene == kSceneBoot && m_bootStep >= 8;
+    const bool versionBlocked = !IsOnline() && !m_window->IsMsgWindowOpen() && versionGateClosed();
     if (firstStartBlocked || versionBlocked) {
         standard2D(g);
         if (!m_restartRequest) {
@@ -127,7 +127,9 @@ bool VeskAppMain::Paint(QelGraphics3D& g) {
     }
     standard2D(g);
     if (scene == kSceneBoot) {
-        if ((!m_online || !m_hasStartReply || m_packState == 99) && m_bootHold <= 0) {
+        if ((!IsOnline() || !m_session.HasStartReply() ||
+             m_packUpdater.GetState() == VeskPackUpdater::kStateDone) &&
+            m_bootHold <= 0) {
             paintBoot(g);
         } else {
             paintDownload(g);

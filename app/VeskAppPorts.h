@@ -19,6 +19,10 @@ class VeskAppHost {
     // Value of a preference, "" when absent.
     virtual std::string preference(const char* key) = 0;
     virtual std::string appVersion() = 0;
+    // The host's OS version text ("" when it gives none).
+    virtual std::string osVersion() { return std::string(); }
+    // Push registration; nothing by default.
+    virtual void registerPush(const char*, const char*, const char*, const char*) {}
 };
 
 class VeskMessageWindowPort {

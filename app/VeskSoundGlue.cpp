@@ -1,4 +1,5 @@
 #include "app/VeskSoundGlue.h"
+#include "online/VeskServerQuery.h"
 
 #include <cstring>
 
@@ -162,7 +163,7 @@ void VeskSoundGlue::StartAudition(int id) {
 
 const char* VeskLanguageCode(int language) {
     static char code[3];
-    const char* text = language == 0 ? "ja" : language == 2 ? "fr" : language == 3 ? "it" : "en";
+    const char* text = vesk_serverLanguageCode(language);
     std::memcpy(code, text, 3);
     return code;
 }

@@ -6,4 +6,5 @@ vesk_object_library(vesk_hoststate
     engine/host/JNILib.cpp
     engine/host/JavaString.cpp
     engine/host/SystemClass.cpp
+    engine/host/VeskRenderThread.cpp
   LINK vesk_core vesk_gl JNI::JNI)

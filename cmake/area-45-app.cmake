@@ -7,8 +7,9 @@ vesk_object_library(vesk_app
     app/VeskAppMainPaint.cpp
     app/VeskAppPorts.cpp
     app/VeskAppWindows.cpp
+    app/VeskAppSession.cpp
     app/VeskAccessors.cpp
     app/VeskSoundGlue.cpp
     app/VeskAppFactory.cpp
-  LINK vesk_appdata vesk_appui vesk_appeffect vesk_effect vesk_host vesk_gfx vesk_render vesk_model vesk_sound vesk_config vesk_files vesk_hoststate
-       vesk_core PkgConfig::GLESV1)
+  LINK vesk_online vesk_files_device vesk_appdata vesk_appui vesk_appeffect vesk_effect vesk_host vesk_gfx vesk_render vesk_model vesk_sound vesk_config vesk_files vesk_hoststate
+       vesk_core PkgConfig::GLESV1 PkgConfig::TINYXML2)

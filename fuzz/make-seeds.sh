@@ -67,4 +67,23 @@ for k in cube arm ring; do $content model "$seeds/model/$k.vkmo" $k; done
 for k in wave spin; do $content motion "$seeds/motion/$k.vksc" $k; done
 cp "$seeds/model/arm.vkmo" "$seeds/model/cube.vkmo" "$seeds/motion/wave.vksc" "$seeds/model_dump/"
 
+# The query cipher: hex of queries encrypted under the deployment key and IV, zero-filled to whole blocks
+# (OpenSSL's command, an implementation independent of ours). Base64: texts of the standard alphabet.
+rm -rf "${seeds:?}/query_cipher" "${seeds:?}/base64"
+mkdir -p "$seeds/query_cipher" "$seeds/base64"
+key=$(sed -n '/^\[cipher\]/,/^\[/s/^key *= *//p' config/deployment.ini | head -n 1 | tr -d '\n' | od -An -tx1 | tr -d ' \n')
+iv=$(sed -n '/^\[cipher\]/,/^\[/s/^iv *= *//p' config/deployment.ini | head -n 1 | tr -d '\n' | od -An -tx1 | tr -d ' \n')
+tag=$(sed -n '/^\[cipher\]/,/^\[/s/^query_tag *= *//p' config/deployment.ini | head -n 1)
+encrypt_query() {
+  local n=${#1}
+  { printf '%s' "$1"; head -c $(( (16 - n % 16) % 16 )) /dev/zero; } |
+    openssl enc -aes-256-cbc -K "$key" -iv "$iv" -nopad | od -An -tx1 | tr -d ' \n'
+}
+encrypt_query "os=android&os_ver=13&tid=020000000000&vid=1&sid=2&ver=2.1.0&lang=en$tag" > "$seeds/query_cipher/start_query.hex"
+encrypt_query "0123456789abcdef" > "$seeds/query_cipher/one_block.hex"
+encrypt_query '{"avatar":["0","3"],"stage":{"2":"1","5":"0"}}' > "$seeds/query_cipher/sync_body.hex"
+printf 'Zm9vYmFy' > "$seeds/base64/foobar.txt"
+printf 'Zm9vYg==' > "$seeds/base64/padded.txt"
+base64 -w0 "$seeds/messages/two_texts.dat" > "$seeds/base64/message_table.txt"
+
 du -sh "$seeds"

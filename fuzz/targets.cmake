@@ -38,3 +38,12 @@ vesk_fuzz_target(sound_dump LIBS vesk_content_writers vesk_content_base vesk_sou
 vesk_fuzz_target(effect_bank LIBS vesk_content_writers vesk_content_base vesk_effect vesk_gfx vesk_render vesk_gl
   vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
 vesk_fuzz_target(replay LIBS vesk_content_writers vesk_content_base vesk_replayfile vesk_gamelogic vesk_appdata vesk_config vesk_files vesk_files_device vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(start_reply LIBS vesk_online vesk_net vesk_files_device vesk_appdata vesk_config vesk_files vesk_host
+  vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(score_queue LIBS vesk_online vesk_net vesk_files_device vesk_appdata vesk_config vesk_files vesk_host
+  vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(version_file LIBS vesk_online vesk_net vesk_files_device vesk_appdata vesk_config vesk_files vesk_host
+  vesk_sound vesk_mathio vesk_core vesk_deployment)
+# The query cipher and base64 of the server protocol.
+vesk_fuzz_target(query_cipher LIBS vesk_netcrypto)
+vesk_fuzz_target(base64 LIBS vesk_netcrypto)

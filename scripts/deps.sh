@@ -16,6 +16,7 @@ packages=(
   zip unzip vorbis-tools
   libfreetype-dev fonts-dejavu-core
   clang libclang-rt-dev llvm
+  libssl-dev  # the reference of the cipher benchmark only
 )
 
 sudo_cmd=()
@@ -28,7 +29,7 @@ if [ "$preset" = "aarch64" ]; then
   packages+=(g++-aarch64-linux-gnu qemu-user)
   for p in zlib1g-dev libminizip-dev libpng-dev libvorbisidec-dev libogg-dev libtinyxml2-dev \
            libegl-dev libgles-dev libgl1-mesa-dri libegl-mesa0 libx11-dev openjdk-17-jdk-headless \
-           libvorbis-dev libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev; do
+           libvorbis-dev libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev libssl-dev; do
     packages+=("$p:arm64")
   done
   if ! dpkg --print-foreign-architectures | grep -qx arm64; then

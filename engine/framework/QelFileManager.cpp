@@ -159,6 +159,17 @@ bool QelFileManager::getEntry(int index, Entry& out) const {
     return true;
 }
 
+bool QelFileManager::CheckPackImage(const unsigned char* data, int64_t size) {
+    if (data == nullptr || size <= 0) return false;
+    QelFileManager pack;
+    if (!pack.buildTable(data, size, size) || pack.m_table == nullptr) return false;
+    Entry e;
+    for (int i = 0; i < pack.m_entryCount; ++i) {
+        if (!pack.getEntry(i, e) || e.size < 0 || e.position < 0 || e.position + e.size > size) return false;
+    }
+    return true;
+}
+
 bool QelFileManager::isExistFile(const char* name) const {
     return findEntry(name) >= 0;
 }

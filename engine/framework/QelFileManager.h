@@ -42,6 +42,10 @@ class QelFileManager {
     int getEntryCount() const { return m_table ? m_entryCount : 0; }
     bool getEntry(int index, Entry& out) const;
 
+    // A whole pack image whose table parses and whose every entry lies inside it (a downloaded pack is
+    // checked before it replaces the one in use).
+    static bool CheckPackImage(const unsigned char* data, int64_t size);
+
   private:
     // Checks the table and keeps a copy of it; false when it is damaged.
     bool buildTable(const unsigned char* head, int64_t headSize, int64_t packSize);

@@ -265,6 +265,31 @@ bool JNILib::getOsVersion(std::string& out) {
     return callStaticString(kJniLibClass, "getVersionOS", out);
 }
 
+void JNILib::connectionRegister(const char* url, const char* appVersion, const char* deviceId,
+                                const char* terminalId) {
+    JNIEnv* env = getJNIEnv();
+    const char* texts[4] = {url, appVersion, deviceId, terminalId};
+    if (env == nullptr) return;
+    for (const char* t : texts) {
+        if (t == nullptr) return;
+    }
+    jmethodID mid =
+        activityMethod(env, "connectionRegister",
+                       "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+    if (mid == nullptr) return;
+    jstring j[4] = {};
+    bool ok = true;
+    for (int i = 0; i < 4 && ok; ++i) {
+        j[i] = vesk::newJavaString(env, texts[i], std::strlen(texts[i]));
+        ok = !vesk::clearJavaException(env) && j[i] != nullptr;
+    }
+    if (ok) {
+        env->CallVoidMethod(getActivityObject(), mid, j[0], j[1], j[2], j[3]);
+        vesk::clearJavaException(env);
+    }
+    for (jstring s : j) vesk::deleteLocalRef(env, s);
+}
+
 int64_t JNILib::currentTimeMillis() {
     JNIEnv* env = getJNIEnv();
     if (env == nullptr) return 0;

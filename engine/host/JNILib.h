@@ -69,6 +69,9 @@ class JNILib {
     static void setEnableGC(bool on);
     static bool getBuildModelName(std::string& out);
     static bool getOsVersion(std::string& out);
+    // The activity's push registration: "connectionRegister" with four texts, none of them encrypted.
+    static void connectionRegister(const char* url, const char* appVersion, const char* deviceId,
+                                   const char* terminalId);
     static int64_t currentTimeMillis();
     static bool checkSoundWeakDevice();
     static void callMethod_endActivityRequest();

@@ -10,6 +10,7 @@
 #include "engine/host/IGameBase.h"
 #include "engine/host/JNILib.h"
 #include "engine/host/JavaString.h"
+#include "engine/host/VeskRenderThread.h"
 #include "qelc/QelcDevice.h"
 
 #define VESK_EXPORT extern "C" __attribute__((visibility("default")))
@@ -71,6 +72,7 @@ VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_setPublisherType(JNIEnv*, jcla
 
 VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_onCreate(JNIEnv*, jclass, jint a, jint b, jint c) {
     // VeskWebViewClient::initialize() runs first here once web views exist.
+    VeskRenderThread::markCurrent();
     GameMain::onCreateResource();
     JNILib::setResumePending(false);
     IGameBase* game = GameMain::createGameClass(3, a, b, c);
@@ -108,6 +110,7 @@ VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_onDestroy(JNIEnv*, jclass) {
         delete game;
     }
     GameMain::onDestroyResource();
+    VeskRenderThread::forget();
 }
 
 VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_setDensity(JNIEnv*, jclass, jfloat density) {
@@ -145,6 +148,8 @@ VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_onTouchEvents(JNIEnv* env, jcl
 }
 
 VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_onDrawFrame(JNIEnv*, jclass, jlong elapsedMs) {
+    // What host threads handed over since the last frame runs first.
+    VeskRenderThread::drain();
     IGameBase* game = JNILib::getGame();
     if (game == nullptr) return;
     restorePendingResume(game);
@@ -154,6 +159,7 @@ VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_onDrawFrame(JNIEnv*, jclass, j
 }
 
 VESK_EXPORT void Java_jp_co_kelmo_velloway_JNILib_onFrameMove(JNIEnv*, jclass, jlong elapsedMs) {
+    VeskRenderThread::drain();
     IGameBase* game = JNILib::getGame();
     if (game == nullptr) return;
     game->onFrameMove(isOpenWebView() ? 0L : static_cast<long>(elapsedMs));

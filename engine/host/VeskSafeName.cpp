@@ -1,5 +1,7 @@
 #include "engine/host/VeskSafeName.h"
 
+#include <cstring>
+
 bool vesk_isSafeRelativeName(const char* name) {
     if (!name || !name[0] || name[0] == '/') return false;
     const char* component = name;
@@ -15,4 +17,13 @@ bool vesk_isSafeRelativeName(const char* name) {
         }
         if (c < 0x20 || c == 0x7F || c == '\\') return false;
     }
+}
+
+bool vesk_isHttpUrl(const char* url) {
+    if (url == nullptr) return false;
+    if (std::strncmp(url, "http://", 7) != 0 && std::strncmp(url, "https://", 8) != 0) return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(url); *p != 0; ++p) {
+        if (*p < 0x20 || *p == 0x7f) return false;
+    }
+    return true;
 }

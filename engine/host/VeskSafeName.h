@@ -6,3 +6,7 @@
 // it is joined to: no leading '/', no ".." component, no empty component, no
 // backslash, no control characters.
 bool vesk_isSafeRelativeName(const char* name);
+
+// True for an "http://" or "https://" URL without control characters. Server texts that become
+// browser pages or download bases pass this check.
+bool vesk_isHttpUrl(const char* url);

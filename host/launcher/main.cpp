@@ -345,7 +345,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     HostSummary summary;
-    if (!configSet(jvm, "saveDir", opt.saveDir) || !configSet(jvm, "glyph", opt.glyphs)) {
+    // Downloads land only in the two directories the library is given.
+    if (!configSet(jvm, "saveDir", opt.saveDir) || !configSet(jvm, "glyph", opt.glyphs) ||
+        !configSet(jvm, "cacheDir", opt.cacheDir) || !configSet(jvm, "resourceDir", opt.resDir)) {
         std::fprintf(stderr, "vesk-host: the host classes in %s do not answer\n", opt.classPath.c_str());
         return 2;
     }

@@ -199,10 +199,12 @@ TEST_F(Director, BrowserURLsAreCheckedAndOpenedOnEveryTouch) {
         EXPECT_EQ(m_app.SetPendingBrowserURL(r.url.c_str()), r.accepted) << r.url;
         EXPECT_EQ(std::string(m_app.GetPendingBrowserURL()), r.accepted ? r.url : std::string()) << r.url;
     }
-    // The download paths are refused, not cut, when they do not fit.
-    EXPECT_TRUE(m_app.setM4aPath(std::string(255, 'm').c_str()));
-    EXPECT_FALSE(m_app.setStagePath(std::string(256, 's').c_str()));
-    EXPECT_EQ(std::string(m_app.getM4aPath()), std::string(255, 'm'));
+    // The download paths are http(s) URLs, refused, not cut, when they do not fit.
+    const std::string m4a = "http://" + std::string(248, 'm');
+    EXPECT_TRUE(m_app.setM4aPath(m4a.c_str()));
+    EXPECT_FALSE(m_app.setStagePath(("http://" + std::string(249, 's')).c_str()));
+    EXPECT_FALSE(m_app.setStagePath("ftp://cdn/"));
+    EXPECT_EQ(std::string(m_app.getM4aPath()), m4a);
     EXPECT_EQ(std::string(m_app.getStagePath()), "");
     m_app.SetPendingBrowserURL("https://example.test/update");
     m_frames.run(true);

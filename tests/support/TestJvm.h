@@ -41,7 +41,9 @@ void resetHost();
 // What the host answers. Keys: "model", "osVersion", "versionName", "glyph" ("font": Java's rasteriser;
 // "fixed": every character a white block inset by a transparent pixel, size/2 wide below code 256 and size
 // wide above, 3/4 size high, y offset size/8; "none": no glyph; "short": the fixed array less its last int),
-// "connectionResult" (outcome of every transfer, "-1" by default), "throw" (a host method that throws from
+// "connectionResult" ("": real HTTP transfers, to this machine only, the default; a number: the outcome of every
+// transfer, without a network), "connectionReply", "connectionTimeoutMs", "connectionDelivery" ("frame" or
+// "worker"), "cacheDir", "resourceDir" (see HostConfig.java), "throw" (a host method that throws from
 // now on; "" clears), "saveDir" (where the preference string is kept; "" keeps it in memory). False for an
 // unknown key or value.
 bool setHostAnswer(const std::string& key, const std::string& value);

@@ -14,14 +14,23 @@ public final class HostConfig {
     private static String osVersion = "14";
     private static String versionName = "2.0.9";
     private static int glyphMode = GLYPH_FONT;
-    private static int connectionResult = -1;
+    private static Integer connectionResult = null;
+    private static String connectionReply = null;
+    private static int connectionTimeoutMs = 15000;
+    private static boolean workerDelivery = false;
+    private static String cacheDir = null;
+    private static String resourceDir = null;
     private static final HashSet<String> throwing = new HashSet<>();
 
     private HostConfig() {}
 
     /**
-     * Keys: "model", "osVersion", "versionName", "glyph" (font, fixed, none or short), "connectionResult" (the
-     * outcome reported for every transfer), "throw" (the name of a host method the library calls, which
+     * Keys: "model", "osVersion", "versionName", "glyph" (font, fixed, none or short), "connectionResult" (empty:
+     * real HTTP transfers, the default; a number: the outcome reported for every transfer, without a
+     * network), "connectionReply" (the reply text of those outcomes; null: none), "connectionTimeoutMs" (connect
+     * and read time-out of a transfer), "connectionDelivery" ("frame": outcomes before the next frame, the
+     * default; "worker": from a thread of the transfer), "cacheDir" and "resourceDir" (where downloads may
+     * land), "throw" (the name of a host method the library calls, which
      * throws from now on; empty clears the list), "saveDir" (where the preference string is kept; empty keeps
      * it in memory), "preference" (the stored preference string; null removes it). Returns false for an
      * unknown key or value.
@@ -52,11 +61,41 @@ public final class HostConfig {
                         return false;
                     return true;
                 case "connectionResult":
+                    if (value == null || value.isEmpty()) {
+                        connectionResult = null;
+                        return true;
+                    }
                     try {
                         connectionResult = Integer.parseInt(value);
                     } catch (NumberFormatException e) {
                         return false;
                     }
+                    return true;
+                case "connectionReply":
+                    connectionReply = value;
+                    return true;
+                case "connectionTimeoutMs":
+                    try {
+                        int ms = Integer.parseInt(value);
+                        if (ms <= 0) return false;
+                        connectionTimeoutMs = ms;
+                    } catch (NumberFormatException e) {
+                        return false;
+                    }
+                    return true;
+                case "connectionDelivery":
+                    if ("frame".equals(value))
+                        workerDelivery = false;
+                    else if ("worker".equals(value))
+                        workerDelivery = true;
+                    else
+                        return false;
+                    return true;
+                case "cacheDir":
+                    cacheDir = value;
+                    return true;
+                case "resourceDir":
+                    resourceDir = value;
                     return true;
                 case "throw":
                     if (value == null || value.isEmpty())
@@ -81,7 +120,12 @@ public final class HostConfig {
             osVersion = "14";
             versionName = "2.0.9";
             glyphMode = GLYPH_FONT;
-            connectionResult = -1;
+            connectionResult = null;
+            connectionReply = null;
+            connectionTimeoutMs = 15000;
+            workerDelivery = false;
+            cacheDir = null;
+            resourceDir = null;
             throwing.clear();
         }
         VeskPreferences.resetHost();
@@ -118,9 +162,39 @@ public final class HostConfig {
         }
     }
 
-    static int connectionResult() {
+    static Integer connectionResult() {
         synchronized (lock) {
             return connectionResult;
+        }
+    }
+
+    static String connectionReply() {
+        synchronized (lock) {
+            return connectionReply;
+        }
+    }
+
+    static int connectionTimeoutMs() {
+        synchronized (lock) {
+            return connectionTimeoutMs;
+        }
+    }
+
+    static boolean workerDelivery() {
+        synchronized (lock) {
+            return workerDelivery;
+        }
+    }
+
+    static String cacheDir() {
+        synchronized (lock) {
+            return cacheDir;
+        }
+    }
+
+    static String resourceDir() {
+        synchronized (lock) {
+            return resourceDir;
         }
     }
 }
