@@ -9,4 +9,6 @@ vesk_object_library(vesk_gamelogic
     game/VeskPlayJudge.cpp
     game/VeskGliskGauge.cpp
     game/VeskRating.cpp
+    game/GameCamera.cpp
+    game/VeskDrawRules.cpp
   LINK vesk_mathio vesk_core)

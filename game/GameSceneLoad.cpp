@@ -333,27 +333,10 @@ void GameScene::buildGameData() {
         const camera3D cam = m_chart.GetCameraData(static_cast<float>(m.time), true);
         matrix44 view;
         view.LookAt(cam);
-        matrix44 proj;
-        proj.Perspective(45.0f, 320.0f / 480.0f, 0.1f, 1000.0f);
-        auto project = [&](const vector3& p, float& x, float& y) {
-            float v[4] = {p.x, p.y, p.z, 1.0f};
-            float e[4];
-            float c[4];
-            for (int r = 0; r < 4; ++r)
-                e[r] = view.m[r] * v[0] + view.m[4 + r] * v[1] + view.m[8 + r] * v[2] + view.m[12 + r] * v[3];
-            for (int r = 0; r < 4; ++r)
-                c[r] = proj.m[r] * e[0] + proj.m[4 + r] * e[1] + proj.m[8 + r] * e[2] + proj.m[12 + r] * e[3];
-            const float w = std::fabs(c[3]) > 1e-6f ? c[3] : 1.0f;
-            x = c[0] / w;
-            y = c[1] / w;
-        };
-        float x0, y0, x1, y1;
-        project(m.routePosition, x0, y0);
+        const matrix44 proj = CalcGameProjectionMatrix(cam);
         const vector3 tip(m.routePosition.x + m.direction.x, m.routePosition.y + m.direction.y,
                           m.routePosition.z + m.direction.z);
-        project(tip, x1, y1);
-        const float heading = std::atan2(x1 - x0, y1 - y0) * 180.0f / 3.14159265f;
-        m.screenAngle = 90.0f - heading;
+        m.screenAngle = GameCamera::ScreenAngleDeg(UnProject(m.routePosition, proj, view), UnProject(tip, proj, view));
         const float a = m.screenAngle * 3.14159265f / 180.0f;
         m.screenDirection = vector3(3.0f * std::cos(a), -3.0f * std::sin(a), 0.0f);
     };

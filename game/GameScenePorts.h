@@ -16,6 +16,8 @@ class GameSceneHost {
     virtual void recordAction(bool on) = 0;
     // The application's microphone-play setting.
     virtual bool isMicPlay() = 0;
+    // Opens a page in the host's web view; false when there is none.
+    virtual bool openWebView(const std::string&) { return false; }
 };
 
 // The host bridge and the process-wide microphone.

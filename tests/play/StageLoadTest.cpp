@@ -73,7 +73,7 @@ TEST_F(PrestageLoad, AMemberMissingFromThePackComesFromThePrestagePack) {
 
 TEST_F(StageLoad, AMissingPackIsDownloadedUnderItsDatedNameAndStoredUnderItsPlainOne) {
     removePack();
-    h().app().setStagePath("stages/");
+    h().app().setStagePath("http://127.0.0.1/stages/");
     UserPreferences* prefs = UserPreferences::getInstance();
     prefs->get_element("demo1", prefs->get_root(true), true)->SetAttribute("date", "20260101");
     h().downloader().m_onRequest = [this](const std::string&) { h().writeStage(tapChart(2)); };
@@ -81,7 +81,7 @@ TEST_F(StageLoad, AMissingPackIsDownloadedUnderItsDatedNameAndStoredUnderItsPlai
     load();
     ASSERT_EQ(h().downloader().m_requests.size(), 1u);
     EXPECT_EQ(h().downloader().m_requests[0].kind, GameStageDownloader::kStagePack);
-    EXPECT_EQ(h().downloader().m_requests[0].remote, "stages/demo120260101.zip");
+    EXPECT_EQ(h().downloader().m_requests[0].remote, "http://127.0.0.1/stages/demo120260101.zip");
     EXPECT_EQ(h().downloader().m_requests[0].local, "demo1.zip");
     EXPECT_EQ(scene().state(), kGameStage);
     EXPECT_EQ(scene().chart().markCount(), 2);
