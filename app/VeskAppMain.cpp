@@ -1,5 +1,7 @@
 #include "app/VeskAppMain.h"
+
 #include "app/VeskAppWindows.h"
+#include "app/VeskHarnessPlay.h"
 
 #include <GLES/gl.h>
 
@@ -190,7 +192,8 @@ void VeskAppMain::Initialize() {
     for (int i = kSceneTitle; i < kSceneCount; ++i) {
         if (m_scenes[i] == nullptr) {
             if (g_sceneMakers[i] != nullptr) m_standInScenes[i] = g_sceneMakers[i](*this);
-            if (m_standInScenes[i] == nullptr) m_standInScenes[i] = std::make_unique<StandInScene>(kStandInNames[i]);
+            if (m_standInScenes[i] == nullptr)
+                m_standInScenes[i] = std::make_unique<StandInScene>(kStandInNames[i]);
             m_scenes[i] = m_standInScenes[i].get();
         }
     }
@@ -381,7 +384,7 @@ void VeskAppMain::runSceneWork() {
                         m_progress.updateStageClearInformation();
                         m_session.applyXml_info(*m_session.GetStartReply());
                     }
-                    m_nextScene = kSceneTitle;
+                    m_nextScene = vesk_harnessPlayRequest() ? kSceneGame : kSceneTitle;
                 } else if (m_window->IsMsgWindowOpen() && !IsOnline()) {
                     m_window->ExecMsgWindow(m_touchPanel);
                 }

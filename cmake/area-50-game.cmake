@@ -11,4 +11,5 @@ vesk_object_library(vesk_gamelogic
     game/VeskRating.cpp
     game/GameCamera.cpp
     game/VeskDrawRules.cpp
+    game/VeskScreenDirection.cpp
   LINK vesk_mathio vesk_core)

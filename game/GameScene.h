@@ -113,7 +113,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     // Stage packs: "<pack>.zip" (or the dated server name), charts in it or in "prestage.pak".
     bool isExistStageDat(int stage, int difficulty) const;
     bool loadStageDat(std::vector<unsigned char>& out, int stage, int difficulty, bool ext) const;
-    bool loadFileFromStageZip(std::vector<unsigned char>& out, const std::string& zipPath, const char* name) const;
+    bool loadFileFromStageZip(std::vector<unsigned char>& out, const std::string& zipPath,
+                              const char* name) const;
     bool makeFilenameStagePack(std::string& out, int stage, bool dated) const;
 
     // The play frame.
@@ -270,6 +271,7 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     int GetRand(int n) override;
 
     void resetPlayDefaults();
+    VeskJudgeSetup judgeSetup() const;
     void copyOptions();
     void requestDownload(int step);
     void execDownload();
@@ -289,6 +291,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     VeskTouchLine* fingerLines() const;
     void resetRewoundMark(MarkInfo& info, bool fullReset);
     void switchMusicChannel();
+    // The last main mark whose time is at or before t.
+    void updateCurrentMark(int t);
     void freeTap(unsigned& inputByte, int t);
     bool hitMessageShowing(int t) const;
 

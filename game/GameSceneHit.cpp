@@ -45,17 +45,28 @@ bool GameScene::flickMatches(int lineId, float angleDeg) const {
 bool GameScene::checkHitMark(MarkInfo* info, unsigned& inputByte, int t) {
     if (info == nullptr || info->mark == nullptr || fingerLines() == nullptr) return false;
     switch (m_judge.getMarkerHitType(info->mark)) {
-        case kMarkTap: return checkHitMarkTap(info, t);
-        case kMarkFlick: return checkHitMarkFlick(info, t);
-        case kMarkHold: return checkHitMarkHold(info, t);
-        case kMarkScratch: return checkHitMarkScratch(info, inputByte, t);
-        case kMarkBeat: return checkHitMarkBeat(info, inputByte, t);
-        case kMarkMerryGoRound: return checkHitMarkMerryGoRound(info, t);
-        case kMarkDualTap: return checkHitMarkDualTap(info, t);
-        case kMarkSlideHold: return checkHitMarkSlideHold(info, t);
-        case kMarkDualHold: return checkHitMarkDualHold(info, t);
-        case kMarkDualFlick: return checkHitMarkDualFlick(info, t);
-        default: return false;
+        case kMarkTap:
+            return checkHitMarkTap(info, t);
+        case kMarkFlick:
+            return checkHitMarkFlick(info, t);
+        case kMarkHold:
+            return checkHitMarkHold(info, t);
+        case kMarkScratch:
+            return checkHitMarkScratch(info, inputByte, t);
+        case kMarkBeat:
+            return checkHitMarkBeat(info, inputByte, t);
+        case kMarkMerryGoRound:
+            return checkHitMarkMerryGoRound(info, t);
+        case kMarkDualTap:
+            return checkHitMarkDualTap(info, t);
+        case kMarkSlideHold:
+            return checkHitMarkSlideHold(info, t);
+        case kMarkDualHold:
+            return checkHitMarkDualHold(info, t);
+        case kMarkDualFlick:
+            return checkHitMarkDualFlick(info, t);
+        default:
+            return false;
     }
 }
 
@@ -160,7 +171,8 @@ bool GameScene::checkHitMarkBeat(MarkInfo* info, unsigned& inputByte, int t) {
     if (info->pressTime < 0) info->pressTime = t;
     if (info->deadline >= 0) {
         inputByte |= 8u;
-        if (m_judge.CalcMarkLongShotRank(info->mark, info->pressTime, t) == 4) m_judge.evaluateMark(info, t, 0, false);
+        if (m_judge.CalcMarkLongShotRank(info->mark, info->pressTime, t) == 4)
+            m_judge.evaluateMark(info, t, 0, false);
     }
     info->deadline = t + 300;
     lines->invalidLine(m_micPlay, id);

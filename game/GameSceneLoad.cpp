@@ -16,6 +16,7 @@
 #include "game/GameScene.h"
 #include "game/VeskChartAssetLoader.h"
 #include "game/VeskReplayFile.h"
+#include "game/VeskScreenDirection.h"
 #include "qelc/QelcLibUtil.h"
 #include "qelc/QelcHeap.h"
 #include "qelc/ZipFile.h"
@@ -116,7 +117,8 @@ bool GameScene::loadFileFromStageZip(std::vector<unsigned char>& out, const std:
 bool GameScene::loadStageDat(std::vector<unsigned char>& out, int stage, int difficulty, bool ext) const {
     out.clear();
     std::string zip;
-    if (!makeFilenameStagePack(zip, stage, false) || difficulty < 0 || difficulty >= kDifficultyCount) return false;
+    if (!makeFilenameStagePack(zip, stage, false) || difficulty < 0 || difficulty >= kDifficultyCount)
+        return false;
     const char* chart = m_app.GetMasterData().m_stages[stage].m_chartName[difficulty];
     if (chart == nullptr || !safeName(chart)) return false;
     const std::string member = std::string(chart) + (ext ? "_ext.dat" : ".dat");
@@ -188,6 +190,8 @@ void GameScene::ExecLoadStage() {
             m_gameCount = 0.0f;
             m_previousCount = 0.0f;
             setGameScene(kGameStage);
+            qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "play start %s",
+                                       m_replay ? "replay" : "live");
             break;
         default:
             if (m_subState > kDownloadBase) execDownload();
@@ -219,7 +223,8 @@ void GameScene::execDownload() {
         m_downloaded[index] = true;
         m_downloadPhase = 1;
         const bool pack = m_subState == kDownloadPack;
-        const std::string remote = std::string(pack ? m_app.getStagePath() : m_app.getM4aPath()) + m_remoteName;
+        const std::string remote =
+            std::string(pack ? m_app.getStagePath() : m_app.getM4aPath()) + m_remoteName;
         m_downloader->request(pack ? GameStageDownloader::kStagePack : GameStageDownloader::kMusic, remote,
                               m_localName, [this](int status) { onCallbackStageDL(status); });
         return;
@@ -323,20 +328,15 @@ void GameScene::buildGameData() {
         capacity.textures = 32;
         capacity.models = 32;
         capacity.scenes = 32;
-        m_assets = std::make_unique<VeskChartAssetLoader>(&m_app.GetSkinFileManager(), &m_app.GetModelFileManager(),
-                                                          m_app.GetModelDataManager(), capacity, false);
+        m_assets =
+            std::make_unique<VeskChartAssetLoader>(&m_app.GetSkinFileManager(), &m_app.GetModelFileManager(),
+                                                   m_app.GetModelDataManager(), capacity, false);
     }
     m_chart.Build(m_assets.get());
     // Flick directions as seen on screen, from the camera at each mark's time.
     auto screenDirection = [this](VeskMarkData& m) {
         if (m.kind != kMarkFlick && m.kind != kMarkSlideHold && m.kind != kMarkDualFlick) return;
-        const camera3D cam = m_chart.GetCameraData(static_cast<float>(m.time), true);
-        matrix44 view;
-        view.LookAt(cam);
-        const matrix44 proj = CalcGameProjectionMatrix(cam);
-        const vector3 tip(m.routePosition.x + m.direction.x, m.routePosition.y + m.direction.y,
-                          m.routePosition.z + m.direction.z);
-        m.screenAngle = GameCamera::ScreenAngleDeg(UnProject(m.routePosition, proj, view), UnProject(tip, proj, view));
+        m.screenAngle = VeskScreenFlickAngle(m_chart, m, viewShape());
         const float a = m.screenAngle * 3.14159265f / 180.0f;
         m.screenDirection = vector3(3.0f * std::cos(a), -3.0f * std::sin(a), 0.0f);
     };
@@ -354,7 +354,7 @@ std::vector<int> GameScene::subTickCounts() const {
     return counts;
 }
 
-void GameScene::loadStageSub() {
+VeskJudgeSetup GameScene::judgeSetup() const {
     VeskJudgeSetup setup;
     setup.difficulty = m_difficulty;
     setup.itemType = m_player.itemType;
@@ -366,15 +366,20 @@ void GameScene::loadStageSub() {
     setup.p3 = m_player.p3;
     setup.p4 = m_player.p4;
     setup.gauge = m_player.gauge;
+    return setup;
+}
+
+void GameScene::loadStageSub() {
+    VeskJudgeSetup setup = judgeSetup();
     m_judge.Setup(&m_chart, setup, this);
     const float end = m_chart.m_endTime;
     const float seconds = end > 0.0f ? std::min(end, kMaxEndTimeSeconds) : 0.0f;
     m_replayFrameCount = static_cast<int>(seconds * 1000.0f / kVeskFrameMs) + 1;
     const std::vector<int> counts = subTickCounts();
     if (m_replay) {
-        const char* why = m_replayBuffer.empty()
-                              ? "no buffer"
-                              : vesk_replay::checkAgainstChart(m_replayBuffer.data(), counts, m_replayFrameCount);
+        const char* why = m_replayBuffer.empty() ? "no buffer"
+                                                 : vesk_replay::checkAgainstChart(m_replayBuffer.data(),
+                                                                                  counts, m_replayFrameCount);
         if (why == nullptr) return;
         qelc_logPrint("play: replay refused: %s", why);
         m_replay = false;
@@ -404,7 +409,8 @@ void GameScene::SetPlayerParam() {
         p.gauge.baseStart = static_cast<float>(avatar->m_stat[1]);
         p.gauge.baseBorder = avatar->m_stat[2];
         p.gauge.baseGain = static_cast<float>(avatar->m_stat[3]);
-        const int version = m_avatarId < kPlayerMax ? m_app.GetSaveData().m_playerSave[m_avatarId].m_version : 0;
+        const int version =
+            m_avatarId < kPlayerMax ? m_app.GetSaveData().m_playerSave[m_avatarId].m_version : 0;
         const int skills = std::min(std::max(version, 0), 3);
         for (int i = 0; i < skills; ++i) {
             const int v = avatar->m_step[i].m_skillValue;
@@ -425,16 +431,35 @@ void GameScene::SetPlayerParam() {
                     p.gauge.hasGainSkill = true;
                     p.gauge.gainSkill = static_cast<float>(v);
                     break;
-                case 5: p.gpRate = v; break;
-                case 6: p.p4 = static_cast<float>(v); break;
-                case 7: p.p3 = static_cast<float>(v); break;
-                case 8: p.p2 = static_cast<float>(v); break;
-                case 9: p.circlesAll = true; break;
-                case 10: p.circlesAdlib = true; break;
-                case 11: p.mirror = true; break;
-                case 12: p.keepChannel0 = true; break;
-                case 13: p.hints = true; break;
-                default: break;
+                case 5:
+                    p.gpRate = v;
+                    break;
+                case 6:
+                    p.p4 = static_cast<float>(v);
+                    break;
+                case 7:
+                    p.p3 = static_cast<float>(v);
+                    break;
+                case 8:
+                    p.p2 = static_cast<float>(v);
+                    break;
+                case 9:
+                    p.circlesAll = true;
+                    break;
+                case 10:
+                    p.circlesAdlib = true;
+                    break;
+                case 11:
+                    p.mirror = true;
+                    break;
+                case 12:
+                    p.keepChannel0 = true;
+                    break;
+                case 13:
+                    p.hints = true;
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -465,35 +490,48 @@ bool GameScene::SetStageData(bool reuse) {
             const int v = item.m_effectValue;
             m_player.itemType = item.m_effectKind;
             switch (item.m_effectKind) {
-                case 1: m_player.followCount = v; break;
-                case 2: m_player.gauge.revivePercent = v; break;
-                case 3: m_player.gpBonus = static_cast<float>(v) / 100.0f; break;
-                case 5: m_player.circlesAdlib = true; break;
-                case 6: m_player.gauge.startItem += static_cast<float>(v); break;
-                case 7: m_player.mirror = true; break;
-                case 8: m_player.p2 = m_player.p3 = 0.0f; break;
-                case 9: m_player.vanishEarly = true; break;
-                case 10: m_player.appearLate = true; break;
-                case 11: m_player.vanishEarly = m_player.appearLate = true; break;
-                case 12: m_player.routeHidden = true; break;
-                default: break;
+                case 1:
+                    m_player.followCount = v;
+                    break;
+                case 2:
+                    m_player.gauge.revivePercent = v;
+                    break;
+                case 3:
+                    m_player.gpBonus = static_cast<float>(v) / 100.0f;
+                    break;
+                case 5:
+                    m_player.circlesAdlib = true;
+                    break;
+                case 6:
+                    m_player.gauge.startItem += static_cast<float>(v);
+                    break;
+                case 7:
+                    m_player.mirror = true;
+                    break;
+                case 8:
+                    m_player.p2 = m_player.p3 = 0.0f;
+                    break;
+                case 9:
+                    m_player.vanishEarly = true;
+                    break;
+                case 10:
+                    m_player.appearLate = true;
+                    break;
+                case 11:
+                    m_player.vanishEarly = m_player.appearLate = true;
+                    break;
+                case 12:
+                    m_player.routeHidden = true;
+                    break;
+                default:
+                    break;
             }
         }
     }
     // Rebuild the judgement with this play's parameters (every mark unjudged, the replay buffer kept).
     std::vector<unsigned char> keep = std::move(m_replayBuffer);
     const int frames = m_replayFrameCount;
-    VeskJudgeSetup setup;
-    setup.difficulty = m_difficulty;
-    setup.itemType = m_player.itemType;
-    setup.followCount = m_player.followCount;
-    setup.mic = m_micPlay;
-    setup.replay = m_replay;
-    setup.omitSoundEffects = m_omitSoundEffects;
-    setup.p2 = m_player.p2;
-    setup.p3 = m_player.p3;
-    setup.p4 = m_player.p4;
-    setup.gauge = m_player.gauge;
+    VeskJudgeSetup setup = judgeSetup();
     m_judge.Setup(&m_chart, setup, this);
     m_replayBuffer = std::move(keep);
     m_replayFrameCount = frames;
@@ -537,7 +575,8 @@ void GameScene::LoadSkinData() {
         common.LoadTextureForFileManager("common/common.png", &pack);
     bytearray bank = pack.LoadFile((dir + "img.dat").c_str());
     if (bank.data != nullptr) {
-        const int end = QelTexture::LoadListData(textures, kSkinSlot + 1, bank, 0, -1, VeskAppMain::kCommonTextureCount);
+        const int end =
+            QelTexture::LoadListData(textures, kSkinSlot + 1, bank, 0, -1, VeskAppMain::kCommonTextureCount);
         m_skinTextureCount = end;
         bank.free();
     }
@@ -554,6 +593,7 @@ void GameScene::ReleaseSkinData() {
     UVList* lists = m_app.GetUVDataList();
     for (int i = 0; i <= m_skinTextureCount && kSkinSlot + i < VeskAppMain::kCommonTextureCount; ++i)
         textures[kSkinSlot + i].Release();
-    for (int i = 0; i < m_skinUVCount && kSkinSlot + i < VeskAppMain::kUVListCount; ++i) lists[kSkinSlot + i].Release();
+    for (int i = 0; i < m_skinUVCount && kSkinSlot + i < VeskAppMain::kUVListCount; ++i)
+        lists[kSkinSlot + i].Release();
     m_skinTextureCount = m_skinUVCount = 0;
 }

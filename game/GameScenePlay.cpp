@@ -6,11 +6,13 @@
 
 #include "app/MenuOutsideData.h"
 #include "app/VeskAppMain.h"
+#include "app/VeskHarnessPlay.h"
 #include "app/VeskSaveData.h"
 #include "engine/framework/QelTouchPanel.h"
 #include "engine/framework/VeskTouchLine.h"
 #include "game/GameScene.h"
 #include "game/VeskReplayFile.h"
+#include "qelc/QelcLibUtil.h"
 
 namespace {
 
@@ -54,6 +56,17 @@ void GameScene::ExecGameStage() {
     if (seconds >= m_chart.m_endTime) {
         m_app.SetTutorialFlag(97, true);
         m_app.GetSoundManager().StopAllSound();
+        const VeskPlayJudge& j = m_judge;
+        qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(),
+                                   "play result {\"stage\":%d,\"difficulty\":%d,\"replay\":%s,\"perfect\":%d,"
+                                   "\"great\":%d,\"good\":%d,\"miss\":%d,\"score\":%d,\"maxChain\":%d,"
+                                   "\"gauge\":%.3f,\"clear\":%s}",
+                                   m_stageId, m_difficulty, m_replay ? "true" : "false", j.m_rankCounts[4],
+                                   j.m_rankCounts[3], j.m_rankCounts[2], j.m_missCount, j.m_score,
+                                   j.m_maxChain, static_cast<double>(j.m_gauge.m_gauge),
+                                   j.m_gauge.IsCleared() ? "true" : "false");
+        // The harness path saves each live play, as the result screen will.
+        if (!m_replay && vesk_harnessPlayActive()) SaveReplaySaveFile();
         if (isEventStage())
             StartEventResultScene();
         else if (m_judge.m_gauge.IsCleared())
@@ -113,7 +126,8 @@ void GameScene::SetCommonParam() {
         auto it = std::upper_bound(tempo.begin(), tempo.end(), m_displayTime,
                                    [](int v, const VeskTempoData& d) { return v < d.time; });
         const VeskTempoData& d = it == tempo.begin() ? tempo.front() : *(it - 1);
-        m_beat = d.bpm > 0 ? static_cast<float>(m_chart.m_timeBase) * 1000.0f / static_cast<float>(d.bpm) : 500.0f;
+        m_beat =
+            d.bpm > 0 ? static_cast<float>(m_chart.m_timeBase) * 1000.0f / static_cast<float>(d.bpm) : 500.0f;
         const int f = static_cast<int>((t - static_cast<float>(d.time)) / m_beat * 2000.0f) % 2000;
         m_beatPulse = static_cast<float>(std::abs(f - 1000)) / 1000.0f;
         m_beatFraction = 1.0f - static_cast<float>(f) / 2000.0f;
@@ -178,7 +192,8 @@ MarkInfo* GameScene::candidatePass(int t, int* firstNear) {
         if (firstNear && *firstNear < 0 && m.earlyBound <= static_cast<float>(t) &&
             static_cast<float>(t) <= m.extraEnd)
             *firstNear = i;
-        if (candidate != nullptr || info.isEvaluated() || !(m.candidateStart < static_cast<float>(t))) continue;
+        if (candidate != nullptr || info.isEvaluated() || !(m.candidateStart < static_cast<float>(t)))
+            continue;
         if (static_cast<float>(t) > m.judgeEnd) {
             m_judge.evaluatePastMark(&info);
             continue;
@@ -191,13 +206,21 @@ MarkInfo* GameScene::candidatePass(int t, int* firstNear) {
         candidate = &info;
         if (m.kind == kMarkMerryGoRound) {
             for (int j = 0; j < info.subTickCount; ++j) {
-                const int late = qelc_truncToInt(m.lateBound + static_cast<float>(j) * m.subTickInterval * m.beat);
+                const int late =
+                    qelc_truncToInt(m.lateBound + static_cast<float>(j) * m.subTickInterval * m.beat);
                 if (late <= t && !info.isSubTickEvaluated(j)) m_judge.setMarkRank(&info, late, 1, j, false);
             }
         }
     }
     if (m_replay) m_judge.m_followCount = follows;
     return candidate;
+}
+
+void GameScene::updateCurrentMark(int t) {
+    const std::vector<MarkInfo>& infos = m_judge.infos();
+    auto last = std::upper_bound(infos.begin(), infos.end(), t,
+                                 [](int v, const MarkInfo& i) { return v < i.mark->time; });
+    m_currentMark = static_cast<int>(last - infos.begin()) - 1;
 }
 
 void GameScene::ExecGameStage2() {
@@ -210,10 +233,7 @@ void GameScene::ExecGameStage2() {
     SetCommonParam();
     if (m_gameCount < m_previousCount) rewindMarks(t, true);
     MarkInfo* candidate = candidatePass(t, nullptr);
-    const std::vector<MarkInfo>& infos = m_judge.infos();
-    auto last = std::upper_bound(infos.begin(), infos.end(), t,
-                                 [](int v, const MarkInfo& i) { return v < i.mark->time; });
-    m_currentMark = static_cast<int>(last - infos.begin()) - 1;
+    updateCurrentMark(t);
     bool free = true;
     if (candidate != nullptr && !candidate->isEvaluated()) {
         const bool judged = checkHitMark(candidate, m_inputByte, t);
@@ -272,14 +292,16 @@ void GameScene::applyReplay(int t) {
     for (size_t i = 0; i < infos.size(); ++i) {
         MarkInfo& info = infos[i];
         const vesk_replay::MarkRecord r = vesk_replay::readMark(b, static_cast<int>(i));
-        const unsigned char* sub = b + vesk_replay::kBufferHeaderSize + vesk_replay::kMarkRecordSize * i + r.subOffset;
+        const unsigned char* sub =
+            b + vesk_replay::kBufferHeaderSize + vesk_replay::kMarkRecordSize * i + r.subOffset;
         // Sub-ticks first, so a mark passed in one jump gets its own rank from its last sub-tick.
         for (int j = 0; j < r.subTickCount && j < info.subTickCount; ++j) {
             const vesk_replay::SubRecord s = vesk_replay::readSub(sub + vesk_replay::kSubRecordSize * j);
             if (s.judgeMs >= 0.0f && static_cast<float>(t) >= s.judgeMs && !info.isSubTickEvaluated(j))
                 applyRecordedRank(&info, qelc_truncToInt(s.judgeMs), static_cast<unsigned>(s.rank), j);
         }
-        if (r.pressMs >= 0.0f && static_cast<float>(t) >= r.pressMs) info.pressTime = qelc_truncToInt(r.pressMs);
+        if (r.pressMs >= 0.0f && static_cast<float>(t) >= r.pressMs)
+            info.pressTime = qelc_truncToInt(r.pressMs);
         if (info.mark->kind != kMarkMerryGoRound && r.judgeMs >= 0.0f && static_cast<float>(t) >= r.judgeMs &&
             !info.isEvaluated())
             applyRecordedRank(&info, qelc_truncToInt(r.judgeMs), r.rank, -1);
@@ -299,10 +321,7 @@ void GameScene::ExecGameStageReplayDataVer3() {
     unsigned input = 0;
     if (judgeFrame() >= 0 && frame >= 0 && frame < m_replayFrameCount && !m_replayBuffer.empty())
         input = m_replayBuffer[vesk_replay::readU32(&m_replayBuffer[28]) + static_cast<uint32_t>(frame)];
-    const std::vector<MarkInfo>& infos = m_judge.infos();
-    auto last = std::upper_bound(infos.begin(), infos.end(), t,
-                                 [](int v, const MarkInfo& i) { return v < i.mark->time; });
-    m_currentMark = static_cast<int>(last - infos.begin()) - 1;
+    updateCurrentMark(t);
     if (candidate != nullptr && !candidate->isEvaluated() && candidate->mark->IsMarkLongShot() &&
         candidate->pressTime > 0 &&
         static_cast<float>((t - candidate->pressTime) % 100) / kVeskFrameMs < 1.0f) {

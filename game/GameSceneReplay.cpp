@@ -43,8 +43,8 @@ bool GameScene::SaveReplaySaveFile() {
     writeU32(b + 36, static_cast<uint32_t>(m_gameOffset));
     writeU32(b + 40, static_cast<uint32_t>(m_markOffset));
     const std::vector<unsigned char> file = buildFile(m_avatarId, m_skinId, m_itemId, m_replayBuffer);
-    const bool ok =
-        saveFileToLibrary(fileName(m_stageId, m_difficulty).c_str(), file.data(), static_cast<int>(file.size()));
+    const bool ok = saveFileToLibrary(fileName(m_stageId, m_difficulty).c_str(), file.data(),
+                                      static_cast<int>(file.size()));
     if (!ok) qelc_logPrint("play: the replay could not be written");
     return ok;
 }
@@ -62,7 +62,8 @@ bool GameScene::LoadReplaySaveFile() {
     const VeskMasterData& m = m_app.GetMasterData();
     if (why == nullptr && (header.avatar < 0 || header.avatar >= m.m_playerCount)) why = "avatar id";
     if (why == nullptr && (header.skin < 0 || header.skin >= m.m_skinCount)) why = "skin id";
-    if (why == nullptr && (header.item < 0 || (header.item > 0 && header.item >= m.m_itemCount))) why = "item id";
+    if (why == nullptr && (header.item < 0 || (header.item > 0 && header.item >= m.m_itemCount)))
+        why = "item id";
     if (why != nullptr) {
         qelc_logPrint("play: replay %s refused: %s", name.c_str(), why);
         f.free();

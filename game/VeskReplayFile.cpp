@@ -8,8 +8,8 @@
 namespace vesk_replay {
 
 uint32_t readU32(const unsigned char* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 void writeU32(unsigned char* p, uint32_t v) {
@@ -115,7 +115,8 @@ BufferHeader readBufferHeader(const unsigned char* b) {
     return h;
 }
 
-std::vector<unsigned char> buildFile(int avatar, int skin, int item, const std::vector<unsigned char>& buffer) {
+std::vector<unsigned char> buildFile(int avatar, int skin, int item,
+                                     const std::vector<unsigned char>& buffer) {
     std::vector<unsigned char> f(kFileHeaderSize + buffer.size(), 0);
     std::memcpy(f.data(), "repy", 4);
     writeU32(&f[8], kVersion);
@@ -128,7 +129,8 @@ std::vector<unsigned char> buildFile(int avatar, int skin, int item, const std::
 }
 
 const char* checkFile(const unsigned char* data, size_t size, FileHeader* header, BufferHeader* buffer) {
-    if (data == nullptr || size < static_cast<size_t>(kFileHeaderSize + kBufferHeaderSize)) return "too short";
+    if (data == nullptr || size < static_cast<size_t>(kFileHeaderSize + kBufferHeaderSize))
+        return "too short";
     if (size > static_cast<size_t>(kFileHeaderSize + kMaxBufferSize)) return "too long";
     if (std::memcmp(data, "repy", 4) != 0) return "no replay magic";
     FileHeader fh;
@@ -146,8 +148,10 @@ const char* checkFile(const unsigned char* data, size_t size, FileHeader* header
     const uint64_t room = size - kFileHeaderSize;
     if (bh.length < static_cast<uint32_t>(kBufferHeaderSize) || bh.length > room) return "buffer length";
     if (bh.markArea != static_cast<uint32_t>(kBufferHeaderSize)) return "mark area";
-    if (static_cast<uint64_t>(bh.marks) * kMarkRecordSize + kBufferHeaderSize != bh.subArea) return "sub area";
-    if (bh.inputArea < bh.subArea || bh.inputArea > bh.length || (bh.inputArea - bh.subArea) % kSubRecordSize != 0)
+    if (static_cast<uint64_t>(bh.marks) * kMarkRecordSize + kBufferHeaderSize != bh.subArea)
+        return "sub area";
+    if (bh.inputArea < bh.subArea || bh.inputArea > bh.length ||
+        (bh.inputArea - bh.subArea) % kSubRecordSize != 0)
         return "input area";
     if (static_cast<uint64_t>(bh.inputArea) + bh.frames != bh.length) return "frame count";
     uint64_t expected = bh.subArea;
@@ -164,7 +168,8 @@ const char* checkFile(const unsigned char* data, size_t size, FileHeader* header
     return nullptr;
 }
 
-const char* checkAgainstChart(const unsigned char* buffer, const std::vector<int>& subTickCounts, int frames) {
+const char* checkAgainstChart(const unsigned char* buffer, const std::vector<int>& subTickCounts,
+                              int frames) {
     const BufferHeader bh = readBufferHeader(buffer);
     if (bh.marks != subTickCounts.size()) return "mark count differs from the chart";
     if (frames < 0 || bh.frames != static_cast<uint32_t>(frames)) return "frame count differs from the chart";

@@ -77,7 +77,8 @@ struct FileHeader {
 };
 
 // The whole file around a buffer (checksum filled in).
-std::vector<unsigned char> buildFile(int avatar, int skin, int item, const std::vector<unsigned char>& buffer);
+std::vector<unsigned char> buildFile(int avatar, int skin, int item,
+                                     const std::vector<unsigned char>& buffer);
 
 // The checks a file must pass by itself: size, magic, checksum, version, the
 // buffer's word 4, its length against the file, its areas against its length

@@ -45,5 +45,31 @@ SCRIPT
   --screenshot 12:"$out/frame-0012.png" --screenshot 600:"$out/frame-0600.png" \
   --boot-times --audio "$out/audio.wav" --summary "$out/summary.json"
 
+# The play scene, through the host's harness path (VESK_PLAY_STAGE, see the README): stage 0 on NORMAL,
+# played with a touch script generated from its chart (marks 5, 20 and 33 left untouched), then its
+# replay. A short first run finds the host frame in which the play starts.
+play="$out/play"
+mkdir -p "$play/save" "$play/cache"
+"$build/tools/content/vesk-content" seed-offline "$play/save" "$play/save/host_preferences.xml"
+host_play() {
+  "$build/host/vesk-host" --size 1080x1920 --locale en \
+    --res "$out/res" --save "$play/save" --cache "$play/cache" "$@" >/dev/null
+}
+VESK_PLAY_STAGE=0,1 host_play --frames 200 --summary "$play/probe.json"
+start=$(sed -n 's/^  "playStarts": \[\([0-9]*\).*/\1/p' "$play/probe.json")
+"$build/tools/content/vesk-content" touch-script "$play/touch.txt" --demo 0 --start "$start" --miss 5,20,33
+VESK_PLAY_STAGE=0,1 host_play --frames 1100 --script "$play/touch.txt" --audio "$play/live.wav" \
+  --summary "$play/live.json"
+VESK_PLAY_STAGE=0,1,replay host_play --frames 1100 --audio "$play/replay.wav" --summary "$play/replay.json"
+result() { sed -n '/"plays": \[/{n;p}' "$1" | sed 's/"replay":[a-z]*,//; s/^ *//'; }
+live=$(result "$play/live.json")
+replay=$(result "$play/replay.json")
+echo "live play:   $live"
+echo "its replay:  $replay"
+if [ -z "$live" ] || [ "$live" != "$replay" ]; then
+  echo "demo: the replay did not give the result of the play" >&2
+  exit 1
+fi
+
 echo "demo output: $out"
 ls -l "$out"

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.bytes = file;
         vesk::content::JsonWriter out;
         std::string reason;
-        if (const vesk::content::ContentFormat* f = vesk::content::findFormat("replay")) f->dump(in, out, reason);
+        if (const vesk::content::ContentFormat* f = vesk::content::findFormat("replay"))
+            f->dump(in, out, reason);
         return 0;
     }
     vesk_replay::FileHeader fh;
@@ -34,8 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t i = 0; i < bh.marks; ++i) {
         const vesk_replay::MarkRecord r = vesk_replay::readMark(b, static_cast<int>(i));
         counts.push_back((i % 3 == 0) ? r.subTickCount : 0);
-        const unsigned char* sub = b + vesk_replay::kBufferHeaderSize + vesk_replay::kMarkRecordSize * i + r.subOffset;
-        for (int j = 0; j < r.subTickCount; ++j) sum += static_cast<unsigned>(vesk_replay::readSub(sub + 8 * j).rank);
+        const unsigned char* sub =
+            b + vesk_replay::kBufferHeaderSize + vesk_replay::kMarkRecordSize * i + r.subOffset;
+        for (int j = 0; j < r.subTickCount; ++j)
+            sum += static_cast<unsigned>(vesk_replay::readSub(sub + 8 * j).rank);
     }
     for (uint32_t f = 0; f < bh.frames; ++f) sum += b[bh.inputArea + f];
     vesk_replay::checkAgainstChart(b, counts, static_cast<int>(bh.frames) - static_cast<int>(sum % 2));

@@ -68,6 +68,17 @@ int bootStepOfLogLine(const std::string& line) {
     return n;
 }
 
+bool isPlayStartLogLine(const std::string& line) {
+    static const std::string kPrefix = "I/debugPrint: play start ";
+    return line.compare(0, kPrefix.size(), kPrefix) == 0;
+}
+
+std::string playResultOfLogLine(const std::string& line) {
+    static const std::string kPrefix = "I/debugPrint: play result {";
+    if (line.compare(0, kPrefix.size(), kPrefix) != 0 || line.back() != '}') return std::string();
+    return line.substr(kPrefix.size() - 1);
+}
+
 namespace {
 std::string stringList(const std::vector<std::string>& items, const std::vector<bool>* nulls) {
     std::string out = "[";
@@ -106,6 +117,11 @@ std::string HostSummary::toJson() const {
             "    {\"step\": " + std::to_string(b.step) + ", \"frame\": " + std::to_string(b.frame) + ms + "}";
     }
     out += bootSteps.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"playStarts\": [";
+    for (size_t i = 0; i < playStarts.size(); ++i) out += (i ? ", " : "") + std::to_string(playStarts[i]);
+    out += "],\n  \"plays\": [";
+    for (size_t i = 0; i < plays.size(); ++i) out += (i ? ",\n    " : "\n    ") + plays[i];
+    out += plays.empty() ? "],\n" : "\n  ],\n";
     out += "  \"lifecycle\": [";
     for (size_t i = 0; i < lifecycle.size(); ++i) {
         const Step& s = lifecycle[i];

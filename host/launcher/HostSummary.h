@@ -49,6 +49,9 @@ struct HostSummary {
     std::vector<std::string> exceptions = {};
     std::vector<HostThrow> hostThrows = {};
     std::vector<BootStep> bootSteps = {};
+    // Host frames in which the play scene's debug log said a play started, and the results it logged (JSON).
+    std::vector<int> playStarts = {};
+    std::vector<std::string> plays = {};
 
     // Appends a step, folding a repeat of the last argument-less step into it.
     void addStep(const std::string& call, std::vector<std::string> args, int frame);
@@ -57,6 +60,10 @@ struct HostSummary {
 
 // The boot step a line of the log stand-in's file reports ("I/debugPrint: boot step N"), or -1.
 int bootStepOfLogLine(const std::string& line);
+// Whether a log line reports the start of a play ("I/debugPrint: play start ...").
+bool isPlayStartLogLine(const std::string& line);
+// The JSON object of a play result line ("I/debugPrint: play result {...}"), or empty.
+std::string playResultOfLogLine(const std::string& line);
 
 // `text` as a JSON string literal (quotes included). Bytes of 0x80 and above pass unchanged; the launcher
 // only hands over UTF-8.

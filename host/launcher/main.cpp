@@ -480,6 +480,9 @@ int main(int argc, char** argv) {
                 for (const std::string& line : logcat.newLines()) {
                     int bootStep = vesk::host::bootStepOfLogLine(line);
                     if (bootStep >= 0) summary.bootSteps.push_back({bootStep, f, opt.bootTimes ? ms : -1.0});
+                    if (vesk::host::isPlayStartLogLine(line)) summary.playStarts.push_back(f);
+                    const std::string play = vesk::host::playResultOfLogLine(line);
+                    if (!play.empty()) summary.plays.push_back(play);
                 }
 #if VESK_HOST_AUDIO
                 slstandin_advance_ms(static_cast<SLuint32>(step));

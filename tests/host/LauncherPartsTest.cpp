@@ -151,6 +151,8 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
     s.hostCalls.push_back(c);
     s.bootSteps.push_back({0, 3, -1.0});
     s.bootSteps.push_back({1, 4, 2.5});
+    s.playStarts.push_back(4);
+    s.plays.push_back("{\"score\":7}");
     const std::string want =
         "{\n"
         "  \"libraryLoaded\": true,\n"
@@ -164,6 +166,10 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
         "  \"bootSteps\": [\n"
         "    {\"step\": 0, \"frame\": 3},\n"
         "    {\"step\": 1, \"frame\": 4, \"ms\": 2.500}\n"
+        "  ],\n"
+        "  \"playStarts\": [4],\n"
+        "  \"plays\": [\n"
+        "    {\"score\":7}\n"
         "  ],\n"
         "  \"lifecycle\": [\n"
         "    {\"call\": \"onCreate\", \"args\": [\"0\", \"0\", \"0\"], \"firstFrame\": 0, \"lastFrame\": 0, "
@@ -198,6 +204,14 @@ TEST(HostSummary, BootStepLinesOfTheLogAreRecognised) {
         {"I/debugPrint: scene title is not built yet: it draws nothing", -1},
     };
     for (const auto& r : rows) EXPECT_EQ(vesk::host::bootStepOfLogLine(r.line), r.step) << r.line;
+}
+
+TEST(HostSummary, PlayStartAndResultLinesOfTheLogAreRecognised) {
+    EXPECT_TRUE(vesk::host::isPlayStartLogLine("I/debugPrint: play start live"));
+    EXPECT_FALSE(vesk::host::isPlayStartLogLine("I/debugPrint: play result {}"));
+    EXPECT_EQ(vesk::host::playResultOfLogLine("I/debugPrint: play result {\"score\":1}"), "{\"score\":1}");
+    EXPECT_EQ(vesk::host::playResultOfLogLine("I/debugPrint: play result {\"score\":1"), "");
+    EXPECT_EQ(vesk::host::playResultOfLogLine("I/other: play result {}"), "");
 }
 
 TEST(Screenshot, GlRowsAreFlippedToTopDownRgb) {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 using vesk::content::ChartDesc;
@@ -18,13 +18,13 @@ constexpr float kY = 300.0f;
 
 struct Row {
     const char* what;
-    int kind;          // raw kind of the mark at 1000 ms (long marks: 2 beats, to 2000 ms)
-    bool paired;       // a second-hand Flick at the same time (angle 180)
-    int item;          // item type of item 1 (0: none)
+    int kind;     // raw kind of the mark at 1000 ms (long marks: 2 beats, to 2000 ms)
+    bool paired;  // a second-hand Flick at the same time (angle 180)
+    int item;     // item type of item 1 (0: none)
     std::vector<TouchEvent> touches;
-    unsigned rank;     // expected low nibble (0: not judged)
-    int judgeTime;     // expected judge time, -1: not checked
-    int pressTime;     // expected press time, -1: not checked, -2: none
+    unsigned rank;  // expected low nibble (0: not judged)
+    int judgeTime;  // expected judge time, -1: not checked
+    int pressTime;  // expected press time, -1: not checked, -2: none
 };
 
 std::vector<TouchEvent> tap(int at, int id = 0, int hold = 40) {
@@ -32,7 +32,8 @@ std::vector<TouchEvent> tap(int at, int id = 0, int hold = 40) {
 }
 
 std::vector<TouchEvent> flick(int at, float dx, float dy, int id = 0, float x = kX) {
-    return {{at, kDown, id, x, kY}, {at + 17, kMove, id, x + dx, kY + dy}, {at + 60, kUp, id, x + dx, kY + dy}};
+    return {
+        {at, kDown, id, x, kY}, {at + 17, kMove, id, x + dx, kY + dy}, {at + 60, kUp, id, x + dx, kY + dy}};
 }
 
 std::vector<TouchEvent> join(std::vector<std::vector<TouchEvent>> parts) {
@@ -70,8 +71,14 @@ const std::vector<Row>& rows() {
     static const std::vector<Row> r = {
         {"tap on time", kMarkTap, false, 0, tap(1000), 4, 1016, 1016},
         {"tap 50 ms late", kMarkTap, false, 0, tap(1050), 3, 1050, 1050},
-        {"tap down and up in one frame", kMarkTap, false, 0, {{1000, kDown, 0, kX, kY}, {1000, kUp, 0, kX, kY}}, 4,
-         1016, -1},
+        {"tap down and up in one frame",
+         kMarkTap,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY}, {1000, kUp, 0, kX, kY}},
+         4,
+         1016,
+         -1},
         {"tap too early is no hit", kMarkTap, false, 0, tap(700), 1, -1, -2},
         {"flick (7, 0)", kMarkFlick, false, 0, flick(1000, 7, 0), 4, 1016, 1016},
         {"flick (6, 3) too short", kMarkFlick, false, 0, flick(1000, 6, 3), 1, -1, 1016},
@@ -80,35 +87,86 @@ const std::vector<Row>& rows() {
         {"flick the wrong way", kMarkFlick, false, 0, flick(1000, -20, 0), 1, -1, -1},
         {"mirrored flick moves left", kMarkFlick, false, 7, flick(1000, -20, 0), 4, 1016, -1},
         {"simplified controls: a flick is a tap", kMarkFlick, false, 4, tap(1000), 4, 1016, -1},
-        {"hold to the end", kMarkHold, false, 0, {{1000, kDown, 0, kX, kY}, {2040, kUp, 0, kX, kY}}, 4, -1, 1016},
-        {"hold let go half way", kMarkHold, false, 0, {{1000, kDown, 0, kX, kY}, {1600, kUp, 0, kX, kY}}, 2, -1,
+        {"hold to the end",
+         kMarkHold,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY}, {2040, kUp, 0, kX, kY}},
+         4,
+         -1,
          1016},
-        {"hold down and up in one frame does not start", kMarkHold, false, 0,
-         {{1000, kDown, 0, kX, kY}, {1000, kUp, 0, kX, kY}}, 1, -1, -2},
+        {"hold let go half way",
+         kMarkHold,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY}, {1600, kUp, 0, kX, kY}},
+         2,
+         -1,
+         1016},
+        {"hold down and up in one frame does not start",
+         kMarkHold,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY}, {1000, kUp, 0, kX, kY}},
+         1,
+         -1,
+         -2},
         {"scratch kept moving", kMarkScratch, false, 0, scratch(1000, 2040, 50), 4, -1, 1016},
-        {"scratch standing still ends after 800 ms", kMarkScratch, false, 0,
-         {{1000, kDown, 0, kX, kY}, {2040, kUp, 0, kX, kY}}, 4, 1816, 1016},
+        {"scratch standing still ends after 800 ms",
+         kMarkScratch,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY}, {2040, kUp, 0, kX, kY}},
+         4,
+         1816,
+         1016},
         {"scratch let go early", kMarkScratch, false, 0, scratch(1000, 1400, 50), 1, -1, 1016},
         {"beat tapped every 250 ms", kMarkBeat, false, 0, beatTaps(1000, 2040, 250), 4, -1, 1016},
         {"beat with a 300 ms gap", kMarkBeat, false, 0, beatTaps(1016, 1400, 300), 1, 1316, 1016},
-        {"merry-go-round every sub-tick", kMarkMerryGoRound, false, 0, join({tap(1000), tap(1250), tap(1500)}), 4,
+        {"merry-go-round every sub-tick", kMarkMerryGoRound, false, 0,
+         join({tap(1000), tap(1250), tap(1500)}), 4, -1, 1016},
+        {"merry-go-round one sub-tick missed", kMarkMerryGoRound, false, 0, join({tap(1000), tap(1500)}), 3,
          -1, 1016},
-        {"merry-go-round one sub-tick missed", kMarkMerryGoRound, false, 0, join({tap(1000), tap(1500)}), 3, -1,
-         1016},
         {"dual tap together", kMarkDualTap, false, 0, join({tap(1000, 0), tap(1000, 1)}), 4, 1016, 1016},
-        {"dual tap second three frames later", kMarkDualTap, false, 0, join({tap(1000, 0), tap(1050, 1)}), 4, 1016,
+        {"dual tap second three frames later", kMarkDualTap, false, 0, join({tap(1000, 0), tap(1050, 1)}), 4,
+         1016, 1016},
+        {"slide hold flicked then held",
+         kMarkSlideHold,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY}, {1034, kMove, 0, kX + 20, kY}, {2040, kUp, 0, kX + 20, kY}},
+         4,
+         -1,
          1016},
-        {"slide hold flicked then held", kMarkSlideHold, false, 0,
-         {{1000, kDown, 0, kX, kY}, {1034, kMove, 0, kX + 20, kY}, {2040, kUp, 0, kX + 20, kY}}, 4, -1, 1016},
-        {"slide hold never flicked", kMarkSlideHold, false, 0, {{1000, kDown, 0, kX, kY}, {2040, kUp, 0, kX, kY}},
-         1, -1, 1016},
-        {"dual hold with two fingers", kMarkDualHold, false, 0,
-         {{1000, kDown, 0, kX, kY}, {1000, kDown, 1, kX + 60, kY}, {2040, kUp, 0, kX, kY}, {2040, kUp, 1, kX + 60, kY}},
-         4, -1, 1016},
-        {"dual hold with one finger", kMarkDualHold, false, 0, {{1000, kDown, 0, kX, kY}, {2040, kUp, 0, kX, kY}}, 1,
-         -1, -2},
-        {"dual flick both ways", kMarkFlick, true, 0, join({flick(1000, 20, 0, 0), flick(1000, -20, 0, 1, kX + 60)}),
-         4, 1016, 1016},
+        {"slide hold never flicked",
+         kMarkSlideHold,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY}, {2040, kUp, 0, kX, kY}},
+         1,
+         -1,
+         1016},
+        {"dual hold with two fingers",
+         kMarkDualHold,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY},
+          {1000, kDown, 1, kX + 60, kY},
+          {2040, kUp, 0, kX, kY},
+          {2040, kUp, 1, kX + 60, kY}},
+         4,
+         -1,
+         1016},
+        {"dual hold with one finger",
+         kMarkDualHold,
+         false,
+         0,
+         {{1000, kDown, 0, kX, kY}, {2040, kUp, 0, kX, kY}},
+         1,
+         -1,
+         -2},
+        {"dual flick both ways", kMarkFlick, true, 0,
+         join({flick(1000, 20, 0, 0), flick(1000, -20, 0, 1, kX + 60)}), 4, 1016, 1016},
         {"dual flick both the same way", kMarkFlick, true, 0,
          join({flick(1000, 20, 0, 0), flick(1000, 20, 0, 1, kX + 60)}), 1, -1, 1016},
         {"dual flick without its pair: one matching flick", kMarkDualFlick, false, 0,

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "app/MenuOutsideData.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 
@@ -15,7 +15,8 @@ class ScriptedMusic : public GameMusicChannels {
     double position() override { return m_position; }
     float endTime() override { return m_end; }
     void seek(int channel, double seconds) override {
-        m_calls.push_back("seek" + std::to_string(channel) + "@" + std::to_string(static_cast<int>(seconds * 1000.0)));
+        m_calls.push_back("seek" + std::to_string(channel) + "@" +
+                          std::to_string(static_cast<int>(seconds * 1000.0)));
     }
     void stop(int channel) override {
         m_calls.push_back("stop" + std::to_string(channel));
@@ -87,7 +88,8 @@ TEST_F(PlayClock, TheCountFollowsChannelZero) {
 TEST_F(PlayClock, AStoppedChannelRestartsBothAtChannelZerosPosition) {
     m_music.m_playing[1] = false;
     step(60, 61);
-    EXPECT_EQ(m_music.m_calls, (std::vector<std::string>{"stop0", "seek0@1016", "seek1@1016", "ready0", "ready1"}));
+    EXPECT_EQ(m_music.m_calls,
+              (std::vector<std::string>{"stop0", "seek0@1016", "seek1@1016", "ready0", "ready1"}));
     EXPECT_FLOAT_EQ(scene().gameCount(), 61);
 }
 

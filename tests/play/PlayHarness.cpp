@@ -132,7 +132,10 @@ std::vector<TouchEvent> gesturesFor(const VeskGameData& chart, int index, int of
             }
             break;
         case kMarkDualTap:
-            e = {{t, down, id, x, y}, {t, down, id + 1, x + 60, y}, {t + 40, up, id, x, y}, {t + 40, up, id + 1, x + 60, y}};
+            e = {{t, down, id, x, y},
+                 {t, down, id + 1, x + 60, y},
+                 {t + 40, up, id, x, y},
+                 {t + 40, up, id + 1, x + 60, y}};
             break;
         case kMarkDualFlick: {
             const float b = (m.paired ? m.paired->screenAngle : m.screenAngle) * 3.14159265f / 180.0f;
@@ -152,14 +155,15 @@ std::vector<TouchEvent> gesturesFor(const VeskGameData& chart, int index, int of
     return e;
 }
 
-PlayHarness::PlayHarness(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& extraPrestage) {
+PlayHarness::PlayHarness(
+    const std::vector<std::pair<std::string, std::vector<unsigned char>>>& extraPrestage) {
     const std::string& demo = demoContent();
     m_resource = m_dir.subdir("res");
     m_save = m_dir.subdir("save");
     files_test::run("cp -r " + files_test::quote(demo + "/demo") + "/. " + files_test::quote(m_resource));
     files_test::run("cp " + files_test::quote(demo + "/seeds/save.bin") + " " + files_test::quote(m_save));
-    for (const char* music : {"play_a.ogg", "play_b.ogg"})
-        files_test::run("cp " + files_test::quote(music) + " " + files_test::quote(m_resource));
+    files_test::run("cp " + files_test::quote(VESK_PLAY_MUSIC_DIR) + "/*.ogg " +
+                    files_test::quote(m_resource));
     if (!extraPrestage.empty()) {
         vesk::content::PackWriter pack;
         for (const auto& f : extraPrestage) pack.add(f.first, f.second.data(), f.second.size());
@@ -211,7 +215,8 @@ void PlayHarness::writeStageZip(int stage, int difficulty, const std::vector<uns
     zip.close();
 }
 
-void PlayHarness::writeStageCharts(int stage, const std::vector<std::pair<int, std::vector<unsigned char>>>& charts) {
+void PlayHarness::writeStageCharts(int stage,
+                                   const std::vector<std::pair<int, std::vector<unsigned char>>>& charts) {
     const StageParam& s = m_app->GetMasterData().m_stages[stage];
     const std::string password = vesk::deployment::archivePassword();
     vesk::content::ZipWriter zip;
@@ -252,7 +257,8 @@ int PlayHarness::nextJudgeTime() const {
     const int c = static_cast<int>(m_scene->gameCount()) + 1;
     const float go = static_cast<float>(m_scene->gameOffset()) / 5.0f;
     const float mo = static_cast<float>(m_scene->markOffset()) / 5.0f;
-    const int f = std::max(static_cast<int>(mo + static_cast<float>(static_cast<int>(go + static_cast<float>(c)))), 0);
+    const int f =
+        std::max(static_cast<int>(mo + static_cast<float>(static_cast<int>(go + static_cast<float>(c)))), 0);
     return static_cast<int>(static_cast<float>(f) * kVeskFrameMs);
 }
 

@@ -81,7 +81,8 @@ std::vector<TouchEvent> gesturesFor(const VeskGameData& chart, int index, int of
 class PlayHarness {
   public:
     // extraPrestage: files added to "prestage.pak" before the boot.
-    explicit PlayHarness(const std::vector<std::pair<std::string, std::vector<unsigned char>>>& extraPrestage = {});
+    explicit PlayHarness(
+        const std::vector<std::pair<std::string, std::vector<unsigned char>>>& extraPrestage = {});
     ~PlayHarness();
     PlayHarness(const PlayHarness&) = delete;
     PlayHarness& operator=(const PlayHarness&) = delete;
@@ -140,39 +141,5 @@ class PlayHarness {
     int m_frame = 0;
     bool m_booted = false;
 };
-
-}  // namespace play_test
-
-#include <gtest/gtest.h>
-
-#include "tests/support/TestGlContext.h"
-
-namespace play_test {
-
-// A booted harness per test (skipped without a GL context).
-class PlayTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        vesk_test::TestGlContext* gl = vesk_test::TestGlContext::shared();
-        VESK_REQUIRE_GL(gl);
-        m_h = std::make_unique<PlayHarness>(prestage());
-        ASSERT_TRUE(m_h->booted());
-        // Avatar 1: gauge maximum 100, start 30, clear border 70, gain 100, no skills in use.
-        PlayerParam& p = m_h->app().GetMasterData().m_players[1];
-        p.m_stat[0] = 100;
-        p.m_stat[1] = 30;
-        p.m_stat[2] = 70;
-        p.m_stat[3] = 100;
-        for (PlayerVersionStep& s : p.m_step) s.m_skillKind = 0;
-    }
-    virtual std::vector<std::pair<std::string, std::vector<unsigned char>>> prestage() { return {}; }
-    PlayHarness& h() { return *m_h; }
-    GameScene& scene() { return m_h->scene(); }
-
-    std::unique_ptr<PlayHarness> m_h;
-};
-
-// Taps every 500 ms from 1 s on.
-vesk::content::ChartDesc tapChart(int count, float endTime = 12.0f);
 
 }  // namespace play_test

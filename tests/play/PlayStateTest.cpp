@@ -1,5 +1,5 @@
 #include "app/MenuOutsideData.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 

@@ -8,7 +8,7 @@
 #include "app/VeskSaveData.h"
 #include "game/VeskReplayFile.h"
 #include "tests/files/FilesTestSupport.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 #include "tools/content/formats/replay_file.h"
 
 using namespace play_test;
@@ -54,8 +54,8 @@ Outcome outcomeOf(GameScene& s) {
 // Marks a second apart: taps, a flick, holds and a merry-go-round.
 ChartDesc replayChart() {
     ChartDesc c = stageChart(12.0f);
-    const int kinds[] = {kMarkTap, kMarkHold, kMarkTap, kMarkMerryGoRound, kMarkTap, kMarkFlick, kMarkTap,
-                         kMarkHold, kMarkTap, kMarkTap};
+    const int kinds[] = {kMarkTap,   kMarkHold, kMarkTap,  kMarkMerryGoRound, kMarkTap,
+                         kMarkFlick, kMarkTap,  kMarkHold, kMarkTap,          kMarkTap};
     for (int i = 0; i < 10; ++i) c.marks.push_back(mark(1000 + 1000 * i, kinds[i], 1.0f));
     return c;
 }
@@ -79,7 +79,8 @@ TEST_F(Replay, APlaySavedAndPlayedBackUnderOtherAudioTimingGivesTheSameResult) {
     stock = 5;
     startFollowItemPlay(false);
     EXPECT_EQ(stock, 4);
-    // Misses on marks 2 (followed) and 6; mark 4 late; the audio stalls for five frames while mark 5 is judged.
+    // Misses on marks 2 (followed) and 6; mark 4 late; the audio stalls for five frames while mark 5 is
+    // judged.
     for (int i = 0; i < 10; ++i) {
         if (i == 2 || i == 6) continue;
         h().queue(gesturesFor(scene().chart(), i, i == 4 ? 60 : (i == 5 ? 50 : 0), (i % 3) * 2));
@@ -101,12 +102,21 @@ TEST_F(Replay, APlaySavedAndPlayedBackUnderOtherAudioTimingGivesTheSameResult) {
     ASSERT_TRUE(scene().SaveReplaySaveFile());
     scene().Finalize();
 
-    // Played back with uneven frames and a 400 ms jump.
+    // Played back with uneven frames and a 400 ms jump over the late tap's judgement and window end.
     startFollowItemPlay(true);
     ASSERT_TRUE(scene().isReplay());
     EXPECT_EQ(stock, 4) << "a replay uses up no item";
-    h().setFrameTime([](int f) { return f == 300 ? 400 : (f % 2 ? 15 : 18); });
+    const int lateTap = live.judgeTimes[4];
+    bool jumped = false;
+    h().setFrameTime([&](int f) {
+        if (!jumped && h().nextJudgeTime() >= lateTap - 40) {
+            jumped = true;
+            return 400;
+        }
+        return f % 2 ? 15 : 18;
+    });
     h().playToEnd();
+    ASSERT_TRUE(jumped);
     const Outcome replay = outcomeOf(scene());
     EXPECT_EQ(replay.score, live.score);
     EXPECT_EQ(replay.maxChain, live.maxChain);
@@ -120,6 +130,38 @@ TEST_F(Replay, APlaySavedAndPlayedBackUnderOtherAudioTimingGivesTheSameResult) {
     EXPECT_EQ(replay.judgeTimes, live.judgeTimes);
     EXPECT_EQ(replay.pressTimes, live.pressTimes);
     EXPECT_EQ(replay.subRanks, live.subRanks);
+}
+
+TEST_F(Replay, RecordedRanksAreAppliedAsTheyStand) {
+    h().writeStage(tapChart(3));
+    ItemParam& item = h().app().GetMasterData().m_items[1];
+    item.m_effectKind = 1;  // two follows
+    item.m_effectValue = 2;
+    struct Row {
+        const char* what;
+        unsigned recorded;
+        int followsLeft;
+    };
+    const Row rows[] = {
+        {"a recorded miss spends no follow", 1u, 2},
+        {"a recorded follow spends one each, never below none", 2u | kRankFollowed, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        vesk::content::ReplayDesc d;
+        d.item = 1;
+        d.rank = r.recorded;
+        const std::vector<unsigned char> file = vesk::content::buildReplayFile(tapChart(3), d);
+        files_test::writeFile(replayPath(), std::string(file.begin(), file.end()));
+        h().select(0, 1, true);
+        ASSERT_TRUE(h().startPlay());
+        ASSERT_TRUE(scene().isReplay());
+        EXPECT_EQ(scene().itemId(), 1);
+        h().playToEnd();
+        for (const MarkInfo& i : scene().infos()) EXPECT_EQ(i.rank, r.recorded);
+        EXPECT_EQ(scene().judge().m_followCount, r.followsLeft);
+        scene().Finalize();
+    }
 }
 
 TEST_F(Replay, TheStoredOffsetsWinOverTheCurrentOptions) {
@@ -155,7 +197,8 @@ TEST_F(Replay, DamagedOrMismatchedReplaysArePlayedLive) {
         std::vector<unsigned char> f = good;
         vesk_replay::writeU32(&f[at], v);
         if (fixSum)
-            vesk_replay::writeU32(&f[4], CalcSum(reinterpret_cast<const char*>(f.data()) + 8, static_cast<int>(f.size() - 8)));
+            vesk_replay::writeU32(
+                &f[4], CalcSum(reinterpret_cast<const char*>(f.data()) + 8, static_cast<int>(f.size() - 8)));
         return f;
     };
     std::vector<unsigned char> flipped = good;
@@ -164,7 +207,8 @@ TEST_F(Replay, DamagedOrMismatchedReplaysArePlayedLive) {
     magic[0] = 'R';
     std::vector<unsigned char> shortFile(good.begin(), good.begin() + 60);
     std::vector<unsigned char> cut(good.begin(), good.end() - 8);
-    vesk_replay::writeU32(&cut[4], CalcSum(reinterpret_cast<const char*>(cut.data()) + 8, static_cast<int>(cut.size() - 8)));
+    vesk_replay::writeU32(
+        &cut[4], CalcSum(reinterpret_cast<const char*>(cut.data()) + 8, static_cast<int>(cut.size() - 8)));
     ChartDesc other = tapChart(4);
     const std::vector<unsigned char> otherChart = vesk::content::buildReplayFile(other, {});
     ChartDesc longer = tapChart(3, 14.0f);
@@ -232,8 +276,8 @@ TEST_F(Replay, TheContentToolDumpsAReplayAndRefusesADamagedOne) {
     const std::vector<unsigned char> file = vesk::content::buildReplayFile(tapChart(2), d);
     files_test::writeFile(replayPath(), std::string(file.begin(), file.end()));
     vesk::test::TempDir out;
-    const files_test::ToolResult ok =
-        files_test::runTool(out, VESK_CONTENT_EXE, "dump " + files_test::quote(replayPath()) + " --format replay");
+    const files_test::ToolResult ok = files_test::runTool(
+        out, VESK_CONTENT_EXE, "dump " + files_test::quote(replayPath()) + " --format replay");
     EXPECT_EQ(ok.status, 0) << ok.err;
     for (const char* s : {"\"marks\":2", "\"frames\":721", "\"flags\":4", "\"markOffset\":5", "\"rank\":3",
                           "\"judgeMs\":1020"})
@@ -241,8 +285,8 @@ TEST_F(Replay, TheContentToolDumpsAReplayAndRefusesADamagedOne) {
     std::string damaged(file.begin(), file.end());
     damaged[40] ^= 1;
     files_test::writeFile(replayPath(), damaged);
-    const files_test::ToolResult bad =
-        files_test::runTool(out, VESK_CONTENT_EXE, "dump " + files_test::quote(replayPath()) + " --format replay");
+    const files_test::ToolResult bad = files_test::runTool(
+        out, VESK_CONTENT_EXE, "dump " + files_test::quote(replayPath()) + " --format replay");
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.err.find("checksum"), std::string::npos) << bad.err;
 }

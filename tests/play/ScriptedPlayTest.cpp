@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "engine/framework/QelSoundManager.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 using vesk::content::ChartDesc;
@@ -14,8 +14,8 @@ constexpr int kUp = QelcTouchLine::kTouchUp;
 // One mark a second from 1 s: taps, flicks, holds, merry-go-rounds and dual taps.
 ChartDesc mixedChart() {
     ChartDesc c = stageChart(12.0f);
-    const int kinds[] = {kMarkTap, kMarkFlick, kMarkHold, kMarkTap, kMarkMerryGoRound, kMarkDualTap, kMarkTap,
-                         kMarkHold, kMarkFlick, kMarkTap};
+    const int kinds[] = {kMarkTap,     kMarkFlick, kMarkHold, kMarkTap,   kMarkMerryGoRound,
+                         kMarkDualTap, kMarkTap,   kMarkHold, kMarkFlick, kMarkTap};
     for (int i = 0; i < 10; ++i) c.marks.push_back(mark(1000 + 1000 * i, kinds[i], 1.0f));
     return c;
 }

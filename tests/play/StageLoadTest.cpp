@@ -5,7 +5,7 @@
 #include "app/MenuOutsideData.h"
 #include "engine/framework/QelSoundManager.h"
 #include "engine/host/UserPreferences.h"
-#include "tests/play/PlayHarness.h"
+#include "tests/play/PlayTest.h"
 
 using namespace play_test;
 using vesk::content::ChartDesc;
@@ -28,7 +28,9 @@ class StageLoad : public PlayTest {
         scene().Initialize();
         for (int i = 0; i < 40 && scene().state() == kGameLoadStage; ++i) h().frame();
     }
-    bool backToMenu() { return h().app().GetNextScene() == VeskAppMain::kSceneMenu && scene().state() == kGameNone; }
+    bool backToMenu() {
+        return h().app().GetNextScene() == VeskAppMain::kSceneMenu && scene().state() == kGameNone;
+    }
 };
 
 TEST_F(StageLoad, LoadsTheChartFromTheEncryptedPackAndBothMusicFiles) {
@@ -217,12 +219,52 @@ TEST_F(StageLoad, SkillsThenTheItemThenTheACBonusSetUpThePlay) {
         {"base values", {}, 3, 0, 0, 1, 30, 100, 70, 100, 100, 100, 0, false, false},
         {"border 80 % of 70", {{3, 80}}, 3, 0, 0, 1, 30, 100, 56, 100, 100, 100, 0, false, false},
         {"later skill wins", {{1, 40}, {1, 55}}, 3, 0, 0, 1, 55, 100, 70, 100, 100, 100, 0, false, false},
-        {"only the first n skills", {{1, 40}, {1, 55}}, 1, 0, 0, 1, 40, 100, 70, 100, 100, 100, 0, false, false},
-        {"version out of range clamped", {{2, 90}, {6, 50}, {11, 1}}, 99, 0, 0, 1, 30, 90, 70, 100, 100, 50, 0,
-         true, false},
+        {"only the first n skills",
+         {{1, 40}, {1, 55}},
+         1,
+         0,
+         0,
+         1,
+         40,
+         100,
+         70,
+         100,
+         100,
+         100,
+         0,
+         false,
+         false},
+        {"version out of range clamped",
+         {{2, 90}, {6, 50}, {11, 1}},
+         99,
+         0,
+         0,
+         1,
+         30,
+         90,
+         70,
+         100,
+         100,
+         50,
+         0,
+         true,
+         false},
         {"negative version: no skill", {{2, 90}}, -5, 0, 0, 1, 30, 100, 70, 100, 100, 100, 0, false, false},
-        {"judge percentages and channel", {{7, 60}, {8, 70}, {12, 1}}, 3, 0, 0, 1, 30, 100, 70, 70, 60, 100, 0,
-         false, true},
+        {"judge percentages and channel",
+         {{7, 60}, {8, 70}, {12, 1}},
+         3,
+         0,
+         0,
+         1,
+         30,
+         100,
+         70,
+         70,
+         60,
+         100,
+         0,
+         false,
+         true},
         {"item after the skills", {{1, 40}}, 3, 6, 15, 1, 55, 100, 70, 100, 100, 100, 0, false, false},
         {"follow item", {}, 3, 1, 2, 1, 30, 100, 70, 100, 100, 100, 2, false, false},
         {"mirror item", {}, 3, 7, 0, 1, 30, 100, 70, 100, 100, 100, 0, true, false},

@@ -33,18 +33,21 @@ std::vector<unsigned char> replayForLoadedChart(VeskGameData& chart, const Repla
         r.rank = desc.rank;
         r.pressMs = t;
         r.judgeMs = t;
-        unsigned char* sub = b.data() + vesk_replay::kBufferHeaderSize + vesk_replay::kMarkRecordSize * i + r.subOffset;
+        unsigned char* sub =
+            b.data() + vesk_replay::kBufferHeaderSize + vesk_replay::kMarkRecordSize * i + r.subOffset;
         for (int j = 0; j < counts[i]; ++j) {
             vesk_replay::SubRecord s;
             s.rank = static_cast<int>(desc.rank);
-            s.judgeMs = t + static_cast<float>(qelc_truncToInt(static_cast<float>(j) * m.subTickInterval * m.beat));
+            s.judgeMs =
+                t + static_cast<float>(qelc_truncToInt(static_cast<float>(j) * m.subTickInterval * m.beat));
             vesk_replay::writeSub(sub + vesk_replay::kSubRecordSize * j, s);
             r.judgeMs = s.judgeMs;
         }
         vesk_replay::writeMark(b.data(), static_cast<int>(i), r);
     }
     const uint32_t inputArea = vesk_replay::readU32(&b[28]);
-    for (size_t f = 0; f < desc.inputs.size() && f < static_cast<size_t>(frames); ++f) b[inputArea + f] = desc.inputs[f];
+    for (size_t f = 0; f < desc.inputs.size() && f < static_cast<size_t>(frames); ++f)
+        b[inputArea + f] = desc.inputs[f];
     vesk_replay::writeU32(&b[4], 1);
     uint32_t flags = desc.mic ? vesk_replay::kFlagMic : 0u;
     if (desc.gameOffset != 0) flags |= vesk_replay::kFlagGameOffset;
@@ -55,7 +58,8 @@ std::vector<unsigned char> replayForLoadedChart(VeskGameData& chart, const Repla
     return vesk_replay::buildFile(desc.avatar, desc.skin, desc.item, b);
 }
 
-std::vector<unsigned char> replayForChartBytes(const std::vector<unsigned char>& bytes, const ReplayDesc& desc) {
+std::vector<unsigned char> replayForChartBytes(const std::vector<unsigned char>& bytes,
+                                               const ReplayDesc& desc) {
     VeskGameData chart;
     chart.Initialize();
     if (chart.LoadGameData(bytes.data(), static_cast<int>(bytes.size()), desc.mic) != 1) return {};
@@ -111,7 +115,8 @@ bool dumpReplay(const DumpInput& in, JsonWriter& out, std::string& reason) {
         out.field("judgeMs", static_cast<double>(r.judgeMs));
         out.key("subRecords");
         out.beginArray();
-        const unsigned char* sub = b + vesk_replay::kBufferHeaderSize + vesk_replay::kMarkRecordSize * i + r.subOffset;
+        const unsigned char* sub =
+            b + vesk_replay::kBufferHeaderSize + vesk_replay::kMarkRecordSize * i + r.subOffset;
         for (int j = 0; j < r.subTickCount; ++j) {
             const vesk_replay::SubRecord s = vesk_replay::readSub(sub + vesk_replay::kSubRecordSize * j);
             out.beginObject();
@@ -162,12 +167,14 @@ int runReplay(int argc, char** argv) {
         }
     }
     if (outPath == nullptr || chartPath == nullptr) {
-        std::fprintf(stderr, "usage: vesk-content replay OUT CHART [--rank R] [--offset MS] [--avatar A] [--skin S] "
-                             "[--item I] [--game-offset N] [--mark-offset N]\n");
+        std::fprintf(stderr,
+                     "usage: vesk-content replay OUT CHART [--rank R] [--offset MS] [--avatar A] [--skin S] "
+                     "[--item I] [--game-offset N] [--mark-offset N]\n");
         return 2;
     }
     std::ifstream in(chartPath, std::ios::binary);
-    const std::vector<unsigned char> chart((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> chart((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
     const std::vector<unsigned char> bytes = replayForChartBytes(chart, desc);
     if (bytes.empty()) {
         std::fprintf(stderr, "vesk-content replay: the chart %s was refused\n", chartPath);
@@ -182,14 +189,15 @@ ContentFormat makeFormat() {
     f.summary = "replay file (rep<stage><difficulty>.dat): header, buffer areas, mark and sub-records";
     f.detect = detectReplay;
     f.dump = dumpReplay;
-    f.commands.push_back({"replay",
-                          "replay OUT CHART [--rank R] [--offset MS] [...]   a replay of CHART, every mark judged alike",
-                          runReplay,
-                          "  --rank R         the JudgeRank of every mark and sub-tick (default 4)\n"
-                          "  --offset MS      judge time = mark time + MS (default 0)\n"
-                          "  --avatar A, --skin S, --item I   the ids in the header (default 1, 0, 0)\n"
-                          "  --game-offset N, --mark-offset N the stored option offsets (default 0)\n",
-                          {"--rank", "--offset", "--avatar", "--skin", "--item", "--game-offset", "--mark-offset"}});
+    f.commands.push_back(
+        {"replay",
+         "replay OUT CHART [--rank R] [--offset MS] [...]   a replay of CHART, every mark judged alike",
+         runReplay,
+         "  --rank R         the JudgeRank of every mark and sub-tick (default 4)\n"
+         "  --offset MS      judge time = mark time + MS (default 0)\n"
+         "  --avatar A, --skin S, --item I   the ids in the header (default 1, 0, 0)\n"
+         "  --game-offset N, --mark-offset N the stored option offsets (default 0)\n",
+         {"--rank", "--offset", "--avatar", "--skin", "--item", "--game-offset", "--mark-offset"}});
     return f;
 }
 

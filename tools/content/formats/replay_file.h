@@ -13,9 +13,9 @@ struct ReplayDesc {
     int avatar = 1;
     int skin = 0;
     int item = 0;
-    unsigned rank = 4;     // JudgeRank of every mark and sub-tick
-    int offsetMs = 0;      // judge time = mark time + offset
-    int gameOffset = 0;    // option steps, stored with its flag when non-zero
+    unsigned rank = 4;   // JudgeRank of every mark and sub-tick
+    int offsetMs = 0;    // judge time = mark time + offset
+    int gameOffset = 0;  // option steps, stored with its flag when non-zero
     int markOffset = 0;
     bool mic = false;
     std::vector<unsigned char> inputs;  // the first input bytes
