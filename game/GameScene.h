@@ -216,6 +216,9 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
 
     // Camera and projection, for the scene's logical view.
     GameViewShape viewShape() const;
+    // The logical view's size (of the aspect class when no view is set up).
+    static int logicalWidth();
+    static int logicalHeight();
     matrix44 CalcGamePerspectiveMatrix(const camera3D& camera) const;
     matrix44 CalcGameOrthoMatrix(const camera3D& camera) const;
     matrix44 CalcGameProjectionMatrix(const camera3D& camera) const;

@@ -42,7 +42,8 @@ unsigned brightnessScaled(unsigned rgba, float factor, int alpha) {
     h.brightness = std::min(255.0f, std::max(0.0f, h.brightness * factor));
     h.BuildRGBColor();
     return (static_cast<unsigned>(h.r & 0xFF) << 24) | (static_cast<unsigned>(h.g & 0xFF) << 16) |
-           (static_cast<unsigned>(h.b & 0xFF) << 8) | static_cast<unsigned>(std::min(255, std::max(0, alpha)));
+           (static_cast<unsigned>(h.b & 0xFF) << 8) |
+           static_cast<unsigned>(std::min(255, std::max(0, alpha)));
 }
 
 unsigned rebuilt(unsigned rgba) {
@@ -59,8 +60,18 @@ bool shownDirectional(int kind) {
 
 }  // namespace
 
+int GameScene::logicalWidth() {
+    const int w = GetDrawScreenWidth();
+    return w > 0 ? w : static_cast<int>(SwitchAspectValue(320.0f, 320.0f, 375.0f));
+}
+
+int GameScene::logicalHeight() {
+    const int h = GetDrawScreenHeight();
+    return h > 0 ? h : static_cast<int>(SwitchAspectValue(480.0f, 568.0f, 734.0f));
+}
+
 GameViewShape GameScene::viewShape() const {
-    return GameViewShape::ForAspectClass(GetAspectClass(), GetDrawScreenWidth(), GetDrawScreenHeight());
+    return GameViewShape::ForAspectClass(GetAspectClass(), logicalWidth(), logicalHeight());
 }
 
 matrix44 GameScene::CalcGamePerspectiveMatrix(const camera3D&) const {
@@ -176,8 +187,8 @@ void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
     const float pulse = (m_beatPulse * 0.6f + 0.4f) * 255.0f;
     const int alpha = static_cast<int>(pulse);
     const unsigned b1 = withAlpha(b, alpha);
-    const unsigned b0 = static_cast<unsigned>(
-        CalcGradationColor(static_cast<int>(b1), static_cast<int>(withAlpha(b, static_cast<int>(pulse * 0.25f))), 0.4f));
+    const unsigned b0 = static_cast<unsigned>(CalcGradationColor(
+        static_cast<int>(b1), static_cast<int>(withAlpha(b, static_cast<int>(pulse * 0.25f))), 0.4f));
     if (!m_player.routeHidden) {
         g.SetBlendMode(2);
         const float fogEnd = m_chart.m_fogEndTime * 1000.0f;
@@ -187,7 +198,8 @@ void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
                     static_cast<int>(withAlpha(a, static_cast<int>(pulse * 0.5f))));
         } else {
             const float k = std::min(1.0f, std::max(0.0f, (t - fogEnd) / 100.0f));
-            DrawAllWay(g, static_cast<int>(withAlpha(b0, static_cast<int>(static_cast<float>(b0 & 0xFF) * k))));
+            DrawAllWay(g,
+                       static_cast<int>(withAlpha(b0, static_cast<int>(static_cast<float>(b0 & 0xFF) * k))));
         }
         g.SetBlendMode(1);
     }
@@ -209,19 +221,22 @@ void GameScene::DrawWay(QelGraphics3D& g, int from, int to, int c0, int c1) {
     const int n = static_cast<int>(way.size());
     if (n < 2 || from > way.back().time || to <= from) return;
     const int key = std::max(from, 0);
-    auto it = std::upper_bound(way.begin(), way.end(), key, [](int v, const VeskWayPointData& p) { return v < p.time; });
+    auto it = std::upper_bound(way.begin(), way.end(), key,
+                               [](int v, const VeskWayPointData& p) { return v < p.time; });
     int i = it == way.begin() ? 0 : static_cast<int>(it - way.begin()) - 1;
     const float span = static_cast<float>(to - from);
     auto colourAt = [&](float time) {
         if (c0 == c1) return c0;
-        return CalcGradationColor(c0, c1, std::min(1.0f, std::max(0.0f, (time - static_cast<float>(from)) / span)));
+        return CalcGradationColor(c0, c1,
+                                  std::min(1.0f, std::max(0.0f, (time - static_cast<float>(from)) / span)));
     };
     auto at = [&](int k, float time) {
         const VeskWayPointData& p = way[k];
         const VeskWayPointData& q = way[k + 1];
         const float d = static_cast<float>(q.time - p.time);
         const float f = d > 0.0f ? (time - static_cast<float>(p.time)) / d : 0.0f;
-        return vector3(p.position.x + (q.position.x - p.position.x) * f, p.position.y + (q.position.y - p.position.y) * f,
+        return vector3(p.position.x + (q.position.x - p.position.x) * f,
+                       p.position.y + (q.position.y - p.position.y) * f,
                        p.position.z + (q.position.z - p.position.z) * f);
     };
     struct V {
@@ -239,7 +254,8 @@ void GameScene::DrawWay(QelGraphics3D& g, int from, int to, int c0, int c1) {
         if (static_cast<float>(from) > t0 && static_cast<float>(from) < t1) t0 = static_cast<float>(from);
         if (static_cast<float>(to) > t0 && static_cast<float>(to) < t1) t1 = static_cast<float>(to);
         const V start{t0 == static_cast<float>(way[k].time) ? way[k].position : at(k, t0), colourAt(t0)};
-        const V end{t1 == static_cast<float>(way[k + 1].time) ? way[k + 1].position : at(k, t1), colourAt(t1)};
+        const V end{t1 == static_cast<float>(way[k + 1].time) ? way[k + 1].position : at(k, t1),
+                    colourAt(t1)};
         if (first && !push(start)) {
             g.drawArray_flush(GL_LINE_STRIP);
             g.drawArray_clear(3);
@@ -319,8 +335,8 @@ void GameScene::drawGuideLine(QelGraphics3D& g, const vector3& from, const vecto
     g.SetBlendMode(1);
 }
 
-void GameScene::drawHitTimingCircle(QelGraphics3D& g, const matrix44& billboard, const vector3& position, float size,
-                                    float alpha) {
+void GameScene::drawHitTimingCircle(QelGraphics3D& g, const matrix44& billboard, const vector3& position,
+                                    float size, float alpha) {
     if (!(size > 0.0f) || !(alpha > 0.0f)) return;
     g.PushMatrix();
     g.SetTransposeMatrix(position.x, position.y, position.z, billboard);
@@ -345,13 +361,15 @@ void GameScene::drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, const
         if (m_player.appearLate && m.longEndTime >= t + 500.0f) h = t + 500.0f;
     }
     if (l > h) return;
-    const unsigned colour = brightnessScaled(m.colour, 0.25f + 0.375f * m_beatFraction, static_cast<int>(x * 255.0f));
+    const unsigned colour =
+        brightnessScaled(m.colour, 0.25f + 0.375f * m_beatFraction, static_cast<int>(x * 255.0f));
     const int kind = m_judge.getMarkerHitType(&m);
     int endUv = -1;
     if (kind == kMarkHold || kind == kMarkSlideHold || kind == kMarkDualHold || kind == kMarkScratch) {
         g.SetLineWidth(m_beatFraction * 2.0f + 3.0f);
         g.SetBlendMode(2);
-        DrawWay(g, static_cast<int>(l), static_cast<int>(h), static_cast<int>(colour), static_cast<int>(colour));
+        DrawWay(g, static_cast<int>(l), static_cast<int>(h), static_cast<int>(colour),
+                static_cast<int>(colour));
         endUv = kind == kMarkHold ? 29 : kind == kMarkScratch ? 30 : kind == kMarkSlideHold ? 41 : 42;
     } else if (kind == kMarkBeat) {
         QelEffectManager& em = m_app.GetEffectManager();
@@ -369,7 +387,8 @@ void GameScene::drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, const
     if (endUv >= 0 && checkMarkerDispSpEffect(t, m.longEndTime)) {
         if (EffectData* e = playMarkEffect(1, 3, 1, endUv)) {
             e->m_position = m_chart.GetWayPosition(m.longEndTime);
-            e->m_frame = static_cast<int>(m_beatFraction * static_cast<float>(m_app.GetEffectManager().CalcPlayFrame(1, 3)));
+            e->m_frame = static_cast<int>(m_beatFraction *
+                                          static_cast<float>(m_app.GetEffectManager().CalcPlayFrame(1, 3)));
             e->m_color = colourOf(m.colour, x * x);
         }
     }
@@ -386,8 +405,8 @@ void GameScene::DrawMark(QelGraphics3D& g, const matrix44& billboard, float line
     }
 }
 
-void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
-                                 VeskMarkData& m) {
+void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, float lineBrightness,
+                                 MarkInfo& info, VeskMarkData& m) {
     const float t = static_cast<float>(m_displayTime);
     const float frameF = getGameCount(2);
     const float b = m_beat;
@@ -404,7 +423,8 @@ void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, fl
         q.Mul(r);
         const vector3 pi = plus(k, q);
         if (m.displayFlagB && !adlib)
-            g.DrawLine(k, pi, static_cast<int>(brightnessScaled(m.colour, 0.25f + 0.375f * m_beatFraction, 0xFF)),
+            g.DrawLine(k, pi,
+                       static_cast<int>(brightnessScaled(m.colour, 0.25f + 0.375f * m_beatFraction, 0xFF)),
                        static_cast<int>(brightnessScaled(m.colour, 0.25f + 0.375f * m_beatFraction, 0xFF)));
         const float ai = calcMarkerAlpha(t - lead, m);
         const bool vi = ai > 0.0f && checkMarkerDispSpEffect(t, lead + static_cast<float>(m.time));
@@ -430,8 +450,11 @@ void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, fl
             if (e != nullptr) e->m_color = colourOf(m.colour);
         }
         if (e != nullptr) {
-            e->m_frame = judgeTime < 0 ? static_cast<int>(m_beatFraction * static_cast<float>(em.CalcPlayFrame(1, effect)))
-                                       : static_cast<int>((frameF * kVeskFrameMs - static_cast<float>(judgeTime)) / kVeskFrameMs);
+            e->m_frame =
+                judgeTime < 0
+                    ? static_cast<int>(m_beatFraction * static_cast<float>(em.CalcPlayFrame(1, effect)))
+                    : static_cast<int>((frameF * kVeskFrameMs - static_cast<float>(judgeTime)) /
+                                       kVeskFrameMs);
             e->m_position = pi;
             e->m_color.a *= ai;
         }
@@ -449,8 +472,11 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
     QelEffectManager& em = m_app.GetEffectManager();
     const bool simplified = m_player.itemType == 4 && !m_micPlay;
     int kind = m.kind;
-    if (simplified) kind = kind == kMarkFlick ? kMarkTap : kind == kMarkSlideHold ? kMarkHold
-                                                        : kind == kMarkDualFlick ? kMarkDualTap : kind;
+    if (simplified)
+        kind = kind == kMarkFlick       ? kMarkTap
+               : kind == kMarkSlideHold ? kMarkHold
+               : kind == kMarkDualFlick ? kMarkDualTap
+                                        : kind;
     const float alpha = calcMarkerAlpha(t, m);
     const bool visible = checkMarkerDispSpEffect(t, static_cast<float>(m.time)) && alpha > 0.0f;
     if (m.kind == kMarkMerryGoRound) {
@@ -471,9 +497,10 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
     glide.fadeInEnd = m.fadeInEnd;
     glide.beat = b;
     glide.frameMs = kVeskFrameMs;
-    const float progress =
-        VeskDrawRules::glideProgress(glide, judged ? static_cast<float>(info.judgeTime) / kVeskFrameMs : frameF);
-    vector3 position = plus(m.routePosition, m.direction, VeskDrawRules::glideOffsetFactor(progress, m.curveCount, m.curveFactor));
+    const float progress = VeskDrawRules::glideProgress(
+        glide, judged ? static_cast<float>(info.judgeTime) / kVeskFrameMs : frameF);
+    vector3 position = plus(m.routePosition, m.direction,
+                            VeskDrawRules::glideOffsetFactor(progress, m.curveCount, m.curveFactor));
     vector3 lineFrom = plus(m.routePosition, m.direction);
     vector3 lineTo = m.routePosition;
     if (m.curveCount >= 1) {
@@ -488,11 +515,11 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
         else if (t > m.longEndTime)
             position = m_chart.GetWayPosition(m.longEndTime);
     }
-    if ((m_player.circlesAll || (adlib && m_player.circlesAdlib)) && t < static_cast<float>(m.time) && !judged &&
-        visible) {
+    if ((m_player.circlesAll || (adlib && m_player.circlesAdlib)) && t < static_cast<float>(m.time) &&
+        !judged && visible) {
         const float span = 2.0f * (m.lateBound - m.earlyBound);
-        drawHitTimingCircle(g, billboard, position, span > 0.0f ? std::min((m.lateBound - t) / span, 1.0f) : 1.0f,
-                            alpha);
+        drawHitTimingCircle(g, billboard, position,
+                            span > 0.0f ? std::min((m.lateBound - t) / span, 1.0f) : 1.0f, alpha);
     }
     const int anim = m_judge.getMarkerAnimeIndex(&m);
     const int spriteFrames = em.CalcPlayFrame(1, 3);
@@ -535,7 +562,8 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
                 if (EffectData* e = playMarkEffect(1, 39, 1, kind == kMarkSlideHold ? 10 : 0)) {
                     e->m_position = position;
                     e->m_rotation = 90.0f - m.screenAngle;
-                    e->m_frame = static_cast<int>(m_beatFraction * static_cast<float>(em.CalcPlayFrame(1, 39)));
+                    e->m_frame =
+                        static_cast<int>(m_beatFraction * static_cast<float>(em.CalcPlayFrame(1, 39)));
                     e->m_color = colourOf(m.colour, alpha);
                 }
             }

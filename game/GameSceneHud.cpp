@@ -22,7 +22,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-const char* const kHintLabels[] = {"",     "TAP",  "FLICK", "HOLD",     "SCRATCH",  "BEAT",
+const char* const kHintLabels[] = {"",      "TAP",  "FLICK",    "HOLD",      "SCRATCH",   "BEAT",
                                    "SLIDE", "HOLD", "DUAL TAP", "DUAL HOLD", "DUAL FLICK"};
 
 }  // namespace
@@ -33,7 +33,7 @@ int& GameScene::endEffectCounter() {
 }
 
 void GameScene::DrawMenuTop(QelGraphics3D& g, const char* text) {
-    const int w = GetDrawScreenWidth();
+    const int w = logicalWidth();
     g.DrawUVDataString(m_app.GetUVList(0), 2, text, w / 2, 18, -1, 18);
     g.DrawLine(4, 32, w - 8, 32);
 }
@@ -68,16 +68,18 @@ void GameScene::drawHudGauge(QelGraphics3D& g) {
     g.FillRect(58, 34, fill, 6, static_cast<int>(0x1D2088FFu), static_cast<int>(0x0000FFFFu),
                static_cast<int>(0x1D2088FFu), static_cast<int>(0x0000FFFFu));
     g.DrawRect(58, 34, m, 6);
-    g.DrawUVData(font, 220, static_cast<int>(58.0f + static_cast<float>(b) + static_cast<float>(m - b) * 0.5f), 37, 18,
+    g.DrawUVData(font, 220,
+                 static_cast<int>(58.0f + static_cast<float>(b) + static_cast<float>(m - b) * 0.5f), 37, 18,
                  255);
 }
 
 void GameScene::drawHudChain(QelGraphics3D& g) {
     const float t = static_cast<float>(m_displayTime);
-    const VeskDrawRules::ChainShown c = VeskDrawRules::chainShown(
-        m_judge.m_chain, m_judge.m_shownChain, t - static_cast<float>(m_judge.m_shownChainTime), kVeskFrameMs);
+    const VeskDrawRules::ChainShown c =
+        VeskDrawRules::chainShown(m_judge.m_chain, m_judge.m_shownChain,
+                                  t - static_cast<float>(m_judge.m_shownChainTime), kVeskFrameMs);
     if (!c.show) return;
-    const float x = m_player.mirror ? 100.0f : static_cast<float>(GetDrawScreenWidth() - 80);
+    const float x = m_player.mirror ? 100.0f : static_cast<float>(logicalWidth() - 80);
     char text[16];
     std::snprintf(text, sizeof text, "%d", c.value);
     UVList& font = m_app.GetUVList(0);
@@ -91,10 +93,11 @@ void GameScene::drawHudChain(QelGraphics3D& g) {
 
 void GameScene::drawHudRankLabels() {
     const float t = static_cast<float>(m_displayTime);
-    const float x = m_player.mirror ? 148.0f : static_cast<float>(GetDrawScreenWidth());
+    const float x = m_player.mirror ? 148.0f : static_cast<float>(logicalWidth());
     QelEffectManager& em = m_app.GetEffectManager();
     for (int n = 1; n >= 0; --n) {
-        const VeskHitRecord& r = m_judge.m_hitRecords[n == 1 ? m_judge.m_nextHitRecord : 1 - m_judge.m_nextHitRecord];
+        const VeskHitRecord& r =
+            m_judge.m_hitRecords[n == 1 ? m_judge.m_nextHitRecord : 1 - m_judge.m_nextHitRecord];
         const int rank = static_cast<int>(rankOf(static_cast<unsigned>(r.rank)));
         if (rank <= 1) continue;
         const int level = std::min(2, std::max(0, r.fever));
@@ -190,12 +193,12 @@ void GameScene::drawHudHints(QelGraphics3D& g) {
                 case kMarkMerryGoRound:
                     if (!m_player.hints && m_app.GetProgress().GetMarkTapGreatCount(kMarkTap) > 9) break;
                     for (int j = 0; j < m.subTickCount; ++j) {
-                        const int f = static_cast<int>(
-                                          static_cast<float>(m.middleFrame) +
-                                          static_cast<float>(static_cast<int>(static_cast<float>(j) * m.subTickInterval *
-                                                                              m_beat)) /
-                                              kVeskFrameMs) -
-                                      1;
+                        const int f =
+                            static_cast<int>(static_cast<float>(m.middleFrame) +
+                                             static_cast<float>(static_cast<int>(
+                                                 static_cast<float>(j) * m.subTickInterval * m_beat)) /
+                                                 kVeskFrameMs) -
+                            1;
                         if (f > frame || frame - f >= em.CalcPlayFrame(0, 50)) continue;
                         effect = 50;
                         label = 1;
@@ -223,8 +226,8 @@ void GameScene::drawHudHints(QelGraphics3D& g) {
         if (m.timeFrame >= frame) break;
     }
     if (effect < 0) return;
-    const float px = mirror ? static_cast<float>(GetDrawScreenWidth() - 64) : 64.0f;
-    const float py = static_cast<float>(GetDrawScreenHeight() - 112);
+    const float px = mirror ? static_cast<float>(logicalWidth() - 64) : 64.0f;
+    const float py = static_cast<float>(logicalHeight() - 112);
     const int f = std::max(effectFrame, 0);
     switch (label) {
         case 8:
@@ -251,8 +254,9 @@ void GameScene::drawHudEndEffects() {
     int& counter = endEffectCounter();
     const std::vector<MarkInfo>& infos = m_judge.infos();
     const float now = getGameCount(2) * kVeskFrameMs;
-    auto it = std::upper_bound(infos.begin(), infos.end(), now,
-                               [](float v, const MarkInfo& i) { return v < static_cast<float>(i.mark->time); });
+    auto it = std::upper_bound(infos.begin(), infos.end(), now, [](float v, const MarkInfo& i) {
+        return v < static_cast<float>(i.mark->time);
+    });
     const bool lastJudged = !infos.empty() && it == infos.end() && infos.back().isEvaluated();
     int effect = -1;
     if (lastJudged) {
@@ -266,14 +270,14 @@ void GameScene::drawHudEndEffects() {
         return;
     }
     if (counter >= 0 && counter <= m_app.GetEffectManager().CalcPlayFrame(0, effect))
-        playHudEffect(effect, counter, static_cast<float>(GetDrawScreenWidth() / 2),
-                      static_cast<float>(GetDrawScreenHeight() / 2), vector3(), 1.0f);
+        playHudEffect(effect, counter, static_cast<float>(GameScene::logicalWidth() / 2),
+                      static_cast<float>(GameScene::logicalHeight() / 2), vector3(), 1.0f);
     ++counter;
 }
 
 void GameScene::DrawGameStageMenu(QelGraphics3D& g) {
-    const int w = GetDrawScreenWidth();
-    const int h = GetDrawScreenHeight();
+    const int w = logicalWidth();
+    const int h = logicalHeight();
     const float t = static_cast<float>(m_displayTime);
     qelc::QelcDevice::GL::setServerState(GL_DEPTH_TEST, false);
     g.SetMatrixMode(1);
@@ -314,7 +318,8 @@ void GameScene::DrawGameStageMenu(QelGraphics3D& g) {
     if (start >= 0 && start <= em.CalcPlayFrame(0, 55))
         playHudEffect(55, start, static_cast<float>(w / 2), static_cast<float>(h / 2), vector3(), 1.0f);
     drawHudEndEffects();
-    const float fade = VeskDrawRules::playFadeAlpha(getGameCount(2) * kVeskFrameMs / 1000.0f, m_chart.m_endTime);
+    const float fade =
+        VeskDrawRules::playFadeAlpha(getGameCount(2) * kVeskFrameMs / 1000.0f, m_chart.m_endTime);
     if (fade >= 0.0f) {
         g.m_color = static_cast<uint32_t>(static_cast<int>(fade * 255.0f));
         g.FillRect(0, 0, w, h);
@@ -333,8 +338,8 @@ void GameScene::drawHintMessage(QelGraphics3D& g, int t) {
     const int size = font->GetSize();
     font->SetSize(16);
     g.m_color = 0xFFFFFF00u | static_cast<uint32_t>(static_cast<int>(m.alpha * 255.0f));
-    const int w = GetDrawScreenWidth();
-    g.DrawStringR(text, w / 2, GetDrawScreenHeight() - 16, 34, w - 32);
+    const int w = logicalWidth();
+    g.DrawStringR(text, w / 2, logicalHeight() - 16, 34, w - 32);
     font->SetSize(size);
     g.m_color = 0xFFFFFFFFu;
 }

@@ -37,8 +37,8 @@ std::string percentEncoded(const std::string& s) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~' || c == ',') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~' || c == ',') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -55,8 +55,8 @@ int effectFrames(VeskAppMain& app, int effect) {
 
 void playCentred(VeskAppMain& app, int effect, int frame) {
     if (EffectData* e = app.GetEffectManager().Play(0, effect, EffectData::kOneShot, 0, 0, 0)) {
-        e->m_position = vector3(static_cast<float>(GetDrawScreenWidth() / 2), static_cast<float>(GetDrawScreenHeight() / 2),
-                                0.0f);
+        e->m_position = vector3(static_cast<float>(GameScene::logicalWidth() / 2),
+                                static_cast<float>(GameScene::logicalHeight() / 2), 0.0f);
         e->m_frame = frame;
     }
 }
@@ -125,7 +125,8 @@ void GameScene::StartResultScene() {
     int score = m_judge.CalcScore(limit, false, false, false);
     float rate = 0.0f;
     if (!isAC()) {
-        m_result.rating = VeskRating::CalcRating(score, m_judge.m_maxScoreNoAdlib, m_judge.m_maxScore, false, &rate);
+        m_result.rating =
+            VeskRating::CalcRating(score, m_judge.m_maxScoreNoAdlib, m_judge.m_maxScore, false, &rate);
         m_result.maxScoreShown = m_judge.m_maxScore;
     } else {
         m_result.scoreBeforeBonus = score;
@@ -168,7 +169,8 @@ void GameScene::StartResultScene() {
 
 void GameScene::resultSceneUpdateSaveParam() {
     VeskSaveData& save = m_app.GetSaveData();
-    if (m_stageId < 0 || m_stageId >= kStageMax || m_difficulty < 0 || m_difficulty >= kDifficultyCount) return;
+    if (m_stageId < 0 || m_stageId >= kStageMax || m_difficulty < 0 || m_difficulty >= kDifficultyCount)
+        return;
     StageDifficultyParam& d = save.m_stageSave[m_stageId].m_difficulty[m_difficulty];
     d.m_playCount = capped(d.m_playCount);
     if (m_avatarId >= 0 && m_avatarId < kPlayerMax)
@@ -273,7 +275,7 @@ void GameScene::ExecResultScene() {
         case 9:
             if (QelTouchPanel* p = m_app.GetTouchInfo()) {
                 p->StartTouchRectCheck();
-                p->SetTouchRect(0, 0, GetDrawScreenWidth(), GetDrawScreenHeight(), 0);
+                p->SetTouchRect(0, 0, logicalWidth(), logicalHeight(), 0);
                 if (!m_replay) p->SetTouchRect(0, 0, 32, 32, 1);
                 if (p->IsTrigger()) {
                     const int id = p->GetHitTouchRectID(0);
@@ -392,7 +394,8 @@ void GameScene::applyStageClearReply(zuXmlTreeManager* reply) {
         tinyxml2::XMLElement* after = ranking != nullptr ? ranking->FirstChildElement("after") : nullptr;
         tinyxml2::XMLElement* before = ranking != nullptr ? ranking->FirstChildElement("before") : nullptr;
         if (after != nullptr && after->GetText() != nullptr) rank = std::atoi(after->GetText());
-        if (rank >= 0 && before != nullptr && before->GetText() != nullptr) up = std::atoi(before->GetText()) - rank;
+        if (rank >= 0 && before != nullptr && before->GetText() != nullptr)
+            up = std::atoi(before->GetText()) - rank;
         tinyxml2::XMLElement* m = root->FirstChildElement("mission");
         if (m != nullptr) mission = m->GetText();
     }
@@ -423,8 +426,8 @@ void GameScene::StartExitScene() {
 
 void GameScene::ExecExitScene() {
     ++m_exitCounter;
-    const int w = GetDrawScreenWidth();
-    const int h = GetDrawScreenHeight();
+    const int w = logicalWidth();
+    const int h = logicalHeight();
     if (m_exitChoice == 0) {
         QelTouchPanel* p = m_app.GetTouchInfo();
         if (p == nullptr) return;
@@ -489,8 +492,8 @@ void GameScene::StartSpecialEventResultScene() {
 }
 
 void GameScene::DrawExitScene(QelGraphics3D& g) {
-    const int w = GetDrawScreenWidth();
-    const int h = GetDrawScreenHeight();
+    const int w = logicalWidth();
+    const int h = logicalHeight();
     g.SetMatrixMode(1);
     g.LoadIdentiry();
     g.Ortho(0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f, 0.0f, 1000.0f);
@@ -517,8 +520,8 @@ void GameScene::DrawExitScene(QelGraphics3D& g) {
 }
 
 void GameScene::DrawResultScene(QelGraphics3D& g) {
-    const int w = GetDrawScreenWidth();
-    const int h = GetDrawScreenHeight();
+    const int w = logicalWidth();
+    const int h = logicalHeight();
     const ResultState& r = m_result;
     g.SetMatrixMode(1);
     g.LoadIdentiry();
@@ -558,15 +561,17 @@ void GameScene::DrawResultScene(QelGraphics3D& g) {
     }
     if (r.subState >= 2) {
         const int barW = w - 40;
-        g.FillRect(20, y1 + 70, static_cast<int>(static_cast<float>(barW) * std::min(r.rate, static_cast<float>(r.counter)) /
-                                                 800.0f),
+        g.FillRect(20, y1 + 70,
+                   static_cast<int>(static_cast<float>(barW) *
+                                    std::min(r.rate, static_cast<float>(r.counter)) / 800.0f),
                    6);
     }
     if (r.subState >= 5) {
         std::snprintf(line, sizeof line, "%3d", r.shownLevel);
         g.DrawUVDataString(font, 2, line, 40, h - 40, -1, 9);
         const VeskMasterData& master = m_app.GetMasterData();
-        if (r.shownLevel >= 0 && r.shownLevel < master.m_levelCount - 1 && master.m_levels[r.shownLevel].m_exp > 0) {
+        if (r.shownLevel >= 0 && r.shownLevel < master.m_levelCount - 1 &&
+            master.m_levels[r.shownLevel].m_exp > 0) {
             const float f = std::min(1.0f, static_cast<float>(r.shownExp) /
                                                static_cast<float>(master.m_levels[r.shownLevel].m_exp));
             g.m_color = 0x009E96FFu;

@@ -41,10 +41,11 @@ bool checkMarkerDispSpEffect(float t, float time, bool vanishEarly, bool appearL
 
 float glideProgress(const GlideInput& in, float frame) {
     if (!in.fadeIn) return 1.0f;
-    const float g0 = std::max(0.0f, static_cast<float>(in.appearFrame) + in.beat * in.fadeInStart / in.frameMs);
-    const float g1 = std::max(
-        0.0f, static_cast<float>(static_cast<int>(static_cast<float>(in.time) / in.frameMs)) -
-                  in.beat * in.fadeInEnd / in.frameMs);
+    const float g0 =
+        std::max(0.0f, static_cast<float>(in.appearFrame) + in.beat * in.fadeInStart / in.frameMs);
+    const float g1 =
+        std::max(0.0f, static_cast<float>(static_cast<int>(static_cast<float>(in.time) / in.frameMs)) -
+                           in.beat * in.fadeInEnd / in.frameMs);
     const int i0 = static_cast<int>(g0);
     const int i1 = static_cast<int>(g1);
     if (frame <= static_cast<float>(i0)) return 0.0f;

@@ -18,7 +18,7 @@ bool checkMarkerDispSpEffect(float t, float time, bool vanishEarly, bool appearL
 struct GlideInput {
     bool fadeIn = false;
     int appearFrame = 0;
-    int time = 0;             // ms
+    int time = 0;              // ms
     float fadeInStart = 0.0f;  // beats after appearing
     float fadeInEnd = 0.0f;    // beats before the time
     float beat = 500.0f;

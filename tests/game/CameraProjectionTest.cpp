@@ -59,7 +59,8 @@ TEST(CameraProjection, OrthographicViewShowsThePerspectiveExtentAtTheTargetDista
         const vector3 edge(half * shape.aspect(), half, 0.0f);
         vector3 persp;
         vector3 ortho;
-        GameCamera::IsPointView(edge, GameCamera::CalcGamePerspectiveMatrix(shape), viewOf(cam), 2.0f, &persp);
+        GameCamera::IsPointView(edge, GameCamera::CalcGamePerspectiveMatrix(shape), viewOf(cam), 2.0f,
+                                &persp);
         GameCamera::IsPointView(edge, GameCamera::CalcGameOrthoMatrix(shape, cam), viewOf(cam), 2.0f, &ortho);
         EXPECT_NEAR(persp.x, 1.0f, 1e-4f) << aspect;
         EXPECT_NEAR(persp.y, 1.0f, 1e-4f) << aspect;
@@ -89,11 +90,11 @@ TEST(CameraProjection, PointViewAcceptsClipWFromNearToFarOnly) {
         float limit;
         bool in;
     } rows[] = {
-        {{0.0f, 0.0f, -1000.0f}, 1.0f, true},   // w = 1000
+        {{0.0f, 0.0f, -1000.0f}, 1.0f, true},    // w = 1000
         {{0.0f, 0.0f, -1000.01f}, 1.0f, false},  // just beyond the far plane
-        {{0.0f, 0.0f, -1.0f}, 1.0f, true},      // w = 1
-        {{0.0f, 0.0f, 5.0f}, 1.0f, false},      // behind the eye
-        {{0.0f, 0.0f, -0.5f}, 1.0f, false},     // before the near plane
+        {{0.0f, 0.0f, -1.0f}, 1.0f, true},       // w = 1
+        {{0.0f, 0.0f, 5.0f}, 1.0f, false},       // behind the eye
+        {{0.0f, 0.0f, -0.5f}, 1.0f, false},      // before the near plane
         {{9.0f, 0.0f, -10.0f}, 1.0f, true},
         {{11.0f, 0.0f, -10.0f}, 1.0f, false},  // right of the screen edge
         {{11.0f, 0.0f, -10.0f}, 1.2f, true},   // inside a wider limit
@@ -126,8 +127,8 @@ TEST(CameraProjection, UnProjectPutsTheTargetAtTheScreenCentre) {
     const GameViewShape shape = GameViewShape::ForAspectClass(2, 375, 734);
     for (float factor : {1.0f, 0.3f, 0.0f}) {
         const camera3D cam = lookingDownZ(20.0f, factor);
-        const vector3 s = GameCamera::UnProject(shape, cam.target, GameCamera::CalcGameProjectionMatrix(shape, cam),
-                                                viewOf(cam));
+        const vector3 s = GameCamera::UnProject(
+            shape, cam.target, GameCamera::CalcGameProjectionMatrix(shape, cam), viewOf(cam));
         EXPECT_NEAR(s.x, 187.0f, 1e-3f) << factor;  // halves in integers
         EXPECT_NEAR(s.y, 367.0f, 1e-3f) << factor;
     }
@@ -145,8 +146,9 @@ TEST(CameraProjection, ScreenAngleOfADegenerateDirectionPointsUp) {
         vector3 a, b;
         float deg;
     } rows[] = {
-        {{0, 0, 0}, {1, 0, 0}, 0.0f},   {{0, 0, 0}, {0, 1, 0}, 90.0f},     {{0, 0, 0}, {-1, 0, 0}, 180.0f}, {{0, 0, 0}, {0, -1, 0}, 270.0f},
-        {{5, 5, 0}, {5, 5, 0}, 90.0f},  {{nan, nan, 0}, {1, 0, 0}, 90.0f}, {{0, 0, 0}, {inf, 0, 0}, 90.0f},
+        {{0, 0, 0}, {1, 0, 0}, 0.0f},    {{0, 0, 0}, {0, 1, 0}, 90.0f}, {{0, 0, 0}, {-1, 0, 0}, 180.0f},
+        {{0, 0, 0}, {0, -1, 0}, 270.0f}, {{5, 5, 0}, {5, 5, 0}, 90.0f}, {{nan, nan, 0}, {1, 0, 0}, 90.0f},
+        {{0, 0, 0}, {inf, 0, 0}, 90.0f},
     };
     for (const Row& r : rows) {
         const float a = GameCamera::ScreenAngleDeg(r.a, r.b);

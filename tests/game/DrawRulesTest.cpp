@@ -30,7 +30,8 @@ TEST(DrawRules, ItemsDecideWhenAMarkShows) {
         {true, true, 1300, false},                               // item 11: never
     };
     for (const Row& r : rows)
-        EXPECT_EQ(checkMarkerDispSpEffect(1000, r.time, r.vanish, r.late), r.shown) << r.vanish << r.late << r.time;
+        EXPECT_EQ(checkMarkerDispSpEffect(1000, r.time, r.vanish, r.late), r.shown)
+            << r.vanish << r.late << r.time;
 }
 
 TEST(DrawRules, GlideRunsFromItsStartFrameToItsLandingFrame) {
@@ -62,13 +63,14 @@ TEST(DrawRules, GlideOffsetLandsOnTheRouteWithOrWithoutCurve) {
     for (int n : {1, 2, 3}) {
         for (float c : {0.5f, 1.0f, 1.5f}) {
             const float cc = c > 1.0f ? 2.0f - c : c;
-            EXPECT_NEAR(glideOffsetFactor(0.0f, n, c), cc, 1e-5f) << n << " " << c;  // starts at c'
+            EXPECT_NEAR(glideOffsetFactor(0.0f, n, c), cc, 1e-5f) << n << " " << c;    // starts at c'
             EXPECT_NEAR(glideOffsetFactor(1.0f, n, c), 0.0f, 1e-5f) << n << " " << c;  // lands on the route
         }
     }
     // Factors outside the arcsine's domain are held to it, never NaN.
     for (float c : {3.5f, -1.5f, 100.0f}) {
-        for (float g : {0.0f, 0.3f, 1.0f}) EXPECT_TRUE(std::isfinite(glideOffsetFactor(g, 2, c))) << c << " " << g;
+        for (float g : {0.0f, 0.3f, 1.0f})
+            EXPECT_TRUE(std::isfinite(glideOffsetFactor(g, 2, c))) << c << " " << g;
         EXPECT_GE(glideCurveStart(c), -1.0f);
         EXPECT_LE(glideCurveStart(c), 1.0f);
     }
@@ -86,10 +88,10 @@ TEST(DrawRules, RouteWindowStartsOnWholeBeatsAndStopsAtTheReference) {
         float t, beat, ahead;
         int reference, start, end;
     } rows[] = {
-        {1250, 500, 4, 100000, 0, 3000},      // T0 1000, ahead 2000, back max(500, 2000)
+        {1250, 500, 4, 100000, 0, 3000},  // T0 1000, ahead 2000, back max(500, 2000)
         {5250, 500, 4, 100000, 3000, 7000},
-        {5250, 500, 0, 100000, 4500, 5000},   // no look-ahead: still one beat behind
-        {5250, 500, 4, 6000, 3000, 6000},     // never past the reference time
+        {5250, 500, 0, 100000, 4500, 5000},  // no look-ahead: still one beat behind
+        {5250, 500, 4, 6000, 3000, 6000},    // never past the reference time
     };
     for (const Row& r : rows) {
         const RouteWindow w = routeWindow(r.t, r.beat, r.ahead, r.reference);
@@ -114,16 +116,13 @@ TEST(DrawRules, ChainCounterPopsAndBlinksOutAfterABreak) {
         int value;
         float scale;
     } rows[] = {
-        {1, 0, 0, false, 0, 1.0f},      // a chain of 1 shows nothing
-        {2, 1, 0, true, 1, 1.5f},       // a chain of 2 shows 1, popped
-        {2, 1, 250, true, 1, 1.25f},
-        {2, 1, 500, true, 1, 1.0f},
-        {40, 39, 900, true, 39, 1.0f},
-        {0, 15, 0, true, 14, 1.0f},     // broken chain of 15 blinks 14
-        {0, 15, 2 * f, false, 14, 1.0f},
-        {0, 15, 4 * f, true, 14, 1.0f},
-        {0, 15, 501, false, 0, 1.0f},   // then nothing
-        {0, 1, 0, false, 0, 1.0f},      // broken below 2: nothing
+        {1, 0, 0, false, 0, 1.0f},  // a chain of 1 shows nothing
+        {2, 1, 0, true, 1, 1.5f},   // a chain of 2 shows 1, popped
+        {2, 1, 250, true, 1, 1.25f},     {2, 1, 500, true, 1, 1.0f},
+        {40, 39, 900, true, 39, 1.0f},   {0, 15, 0, true, 14, 1.0f},  // broken chain of 15 blinks 14
+        {0, 15, 2 * f, false, 14, 1.0f}, {0, 15, 4 * f, true, 14, 1.0f},
+        {0, 15, 501, false, 0, 1.0f},  // then nothing
+        {0, 1, 0, false, 0, 1.0f},     // broken below 2: nothing
     };
     for (const Row& r : rows) {
         const ChainShown s = chainShown(r.chain, r.previous, r.since, f);
@@ -138,7 +137,8 @@ TEST(DrawRules, ChainCounterPopsAndBlinksOutAfterABreak) {
 TEST(DrawRules, PlayFadesFromAndToBlack) {
     struct Row {
         float s, alpha;
-    } rows[] = {{0.0f, 1.0f}, {0.125f, 0.5f}, {0.25f, -1.0f}, {5.0f, -1.0f}, {9.7f, 0.25f}, {9.8f, 0.5f}, {11.0f, 1.0f}};
+    } rows[] = {{0.0f, 1.0f},  {0.125f, 0.5f}, {0.25f, -1.0f}, {5.0f, -1.0f},
+                {9.7f, 0.25f}, {9.8f, 0.5f},   {11.0f, 1.0f}};
     for (const Row& r : rows) EXPECT_NEAR(playFadeAlpha(r.s, 10.0f), r.alpha, 1e-5f) << r.s;
 }
 
@@ -149,14 +149,14 @@ TEST(DrawRules, HintMessageChoosesFirstPlaysThenMicrophoneOrReplayReminders) {
         int touch, id;
         float alpha;
     } rows[] = {
-        {1000, 1, false, false, -1, -1, 0.0f},  // nothing before 1 s
-        {1100, 1, false, false, -1, 71, 0.5f},  // odd play count
+        {1000, 1, false, false, -1, -1, 0.0f},   // nothing before 1 s
+        {1100, 1, false, false, -1, 71, 0.5f},   // odd play count
         {3000, 2, false, false, -1, 668, 1.0f},  // even play count
         {5900, 3, false, false, -1, 71, 0.5f},
-        {6000, 3, false, false, -1, -1, 0.0f},   // over after 6 s
-        {3000, 4, false, false, -1, -1, 0.0f},   // not for a practised player
-        {3000, 4, true, false, 2900, 669, 0.5f}, // microphone play after a touch
-        {3000, 4, false, true, 1000, 670, 1.0f}, // replay
+        {6000, 3, false, false, -1, -1, 0.0f},    // over after 6 s
+        {3000, 4, false, false, -1, -1, 0.0f},    // not for a practised player
+        {3000, 4, true, false, 2900, 669, 0.5f},  // microphone play after a touch
+        {3000, 4, false, true, 1000, 670, 1.0f},  // replay
         {3000, 4, false, true, 200, 670, 1.0f},
         {3200, 4, false, true, 200, -1, 0.0f},   // 3 s after the touch
         {3000, 4, false, true, -1, -1, 0.0f},    // no touch yet
