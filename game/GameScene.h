@@ -230,6 +230,7 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     const matrix44& projectionMatrix() const { return m_projection; }
     const matrix44& viewMatrix() const { return m_viewMatrix; }
     const matrix44& billboardMatrix() const { return m_billboard; }
+    int displayTimeForDraw() const { return m_displayTime; }
 
     // The layers of a play frame, in the order Paint draws them.
     void DrawGameStage(QelGraphics3D& g);
@@ -415,7 +416,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
                      VeskMarkData& m, bool paired);
     void drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
                           VeskMarkData& m);
-    void drawGuideLine(QelGraphics3D& g, const vector3& from, const vector3& to, unsigned colour, float brightness);
+    void drawGuideLine(QelGraphics3D& g, const vector3& from, const vector3& to, unsigned colour,
+                       float brightness);
     void drawMarkMessage(bool adlib, unsigned rank, int judgeTime, float lateBound, float beat);
     void drawHudGauge(QelGraphics3D& g);
     void drawHudChain(QelGraphics3D& g);
