@@ -46,6 +46,14 @@ printf '[version]\nversion = 12\n' > "$seeds/settings/version.cfg"
 printf '<?xml version="1.0"?><reply><status>0</status><list><item id="1">a</item><item id="2">b</item></list></reply>' \
   > "$seeds/xml_reply/reply.xml"
 
+# Stage-clear replies: ranked with a mission, unranked, an error code.
+rm -rf "${seeds:?}/stage_clear_reply"
+mkdir -p "$seeds/stage_clear_reply"
+printf '<?xml version="1.0"?><r><code>0</code><ranking><before>120</before><after>95</after></ranking><mission>m1</mission></r>' \
+  > "$seeds/stage_clear_reply/ranked.xml"
+printf '<r><code>0</code><ranking><after>0</after></ranking></r>' > "$seeds/stage_clear_reply/unranked.xml"
+printf '<r><code>12</code><message><ja>x</ja><en>maintenance</en></message></r>' > "$seeds/stage_clear_reply/error.xml"
+
 $content preferences "$seeds/preferences/prefs.xml" OPTION=1 COUNT=3 NAME=player
 
 $synth --samples 4410 --rate 22050 --channels 1 --tone 440 --quality 0 "$seeds/vorbis/mono.ogg"

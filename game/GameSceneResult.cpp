@@ -18,6 +18,7 @@
 #include "game/GameScene.h"
 #include "game/VeskDrawRules.h"
 #include "game/VeskRating.h"
+#include "game/VeskStageClearReply.h"
 #include "online/SComStageClearParam.h"
 #include "online/kpNetworkCpp.h"
 #include "online/kpServerManager.h"
@@ -382,24 +383,8 @@ void GameScene::Callback_ComStageClear(void* scene, int status) {
 }
 
 void GameScene::applyStageClearReply(zuXmlTreeManager* reply) {
-    int code = -1;
-    int rank = -1;
-    int up = 0;
-    const char* mission = nullptr;
-    tinyxml2::XMLElement* root = reply != nullptr ? reply->RootElement() : nullptr;
-    tinyxml2::XMLElement* c = root != nullptr ? root->FirstChildElement("code") : nullptr;
-    if (c != nullptr && c->GetText() != nullptr) code = std::atoi(c->GetText());
-    if (code == 0) {
-        tinyxml2::XMLElement* ranking = root->FirstChildElement("ranking");
-        tinyxml2::XMLElement* after = ranking != nullptr ? ranking->FirstChildElement("after") : nullptr;
-        tinyxml2::XMLElement* before = ranking != nullptr ? ranking->FirstChildElement("before") : nullptr;
-        if (after != nullptr && after->GetText() != nullptr) rank = std::atoi(after->GetText());
-        if (rank >= 0 && before != nullptr && before->GetText() != nullptr)
-            up = std::atoi(before->GetText()) - rank;
-        tinyxml2::XMLElement* m = root->FirstChildElement("mission");
-        if (m != nullptr) mission = m->GetText();
-    }
-    setResultComStageClear(code, rank, up, mission);
+    const VeskStageClearReply r = VeskStageClearReply::Read(reply);
+    setResultComStageClear(r.code, r.rank, r.up, r.hasMission ? r.mission.c_str() : nullptr);
 }
 
 void GameScene::setResultComStageClear(int code, int rank, int up, const char* mission) {

@@ -58,8 +58,13 @@ host_play() {
 VESK_PLAY_STAGE=0,1 host_play --frames 200 --summary "$play/probe.json"
 start=$(sed -n 's/^  "playStarts": \[\([0-9]*\).*/\1/p' "$play/probe.json")
 "$build/tools/content/vesk-content" touch-script "$play/touch.txt" --demo 0 --start "$start" --miss 5,20,33
-VESK_PLAY_STAGE=0,1 host_play --frames 1100 --script "$play/touch.txt" --audio "$play/live.wav" \
-  --summary "$play/live.json"
+# Screenshots of the play: marks approaching, hits and holds with the HUD, the end of the stage, the
+# clear or failed screen and the result screen after its count-up.
+shots=""
+for f in 100 300 500 860 960 1700; do shots="$shots --screenshot $((start + f)):$play/play-$f.png"; done
+# shellcheck disable=SC2086
+VESK_PLAY_STAGE=0,1 host_play --frames $((start + 1700)) --script "$play/touch.txt" --audio "$play/live.wav" \
+  --summary "$play/live.json" $shots
 VESK_PLAY_STAGE=0,1,replay host_play --frames 1100 --audio "$play/replay.wav" --summary "$play/replay.json"
 result() { sed -n '/"plays": \[/{n;p}' "$1" | sed 's/"replay":[a-z]*,//; s/^ *//'; }
 live=$(result "$play/live.json")
