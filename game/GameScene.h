@@ -396,6 +396,9 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     SComStageClearParam m_lastReport;
     bool m_replaySaved = false;
     bool resultTouched();
+    void execClearOrFailed(int sound, int frames);
+    // The logical view in y-down 2D, colour white.
+    void begin2D(QelGraphics3D& g);
 
     // Camera state of the frame and the drawing snapshot of the drawn frame.
     matrix44 m_viewport;

@@ -78,13 +78,17 @@ void GameScene::StartStageClear() {
     m_app.GetSoundManager().StopAllSound();
 }
 
-void GameScene::ExecStageClear() {
+void GameScene::execClearOrFailed(int sound, int frames) {
     if (!m_clearStarted) {
-        m_app.PlaySE(7);
+        m_app.PlaySE(sound);
         m_clearStarted = true;
         return;
     }
-    if (++m_clearCounter > 2 * effectFrames(m_app, 36) + 10) StartResultScene();
+    if (++m_clearCounter > frames) StartResultScene();
+}
+
+void GameScene::ExecStageClear() {
+    execClearOrFailed(7, 2 * effectFrames(m_app, 36) + 10);
 }
 
 void GameScene::DrawStageClear(QelGraphics3D&) {
@@ -99,12 +103,7 @@ void GameScene::StartStageFailed() {
 }
 
 void GameScene::ExecStageFailed() {
-    if (!m_clearStarted) {
-        m_app.PlaySE(8);
-        m_clearStarted = true;
-        return;
-    }
-    if (++m_clearCounter > effectFrames(m_app, 37)) StartResultScene();
+    execClearOrFailed(8, effectFrames(m_app, 37));
 }
 
 void GameScene::DrawStageFailed(QelGraphics3D&) {
@@ -479,12 +478,7 @@ void GameScene::StartSpecialEventResultScene() {
 void GameScene::DrawExitScene(QelGraphics3D& g) {
     const int w = logicalWidth();
     const int h = logicalHeight();
-    g.SetMatrixMode(1);
-    g.LoadIdentiry();
-    g.Ortho(0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f, 0.0f, 1000.0f);
-    g.SetMatrixMode(0);
-    g.LoadIdentiry();
-    g.m_color = 0xFFFFFFFFu;
+    begin2D(g);
     DrawMenuTop(g, "EXIT");
     const int question = m_replay ? 556 : isEventStage() ? 557 : 70;
     if (const char* text = m_app.GetSystemMessage(question)) g.DrawStringR(text, w / 2, 80, 18, 296);
@@ -508,12 +502,7 @@ void GameScene::DrawResultScene(QelGraphics3D& g) {
     const int w = logicalWidth();
     const int h = logicalHeight();
     const ResultState& r = m_result;
-    g.SetMatrixMode(1);
-    g.LoadIdentiry();
-    g.Ortho(0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f, 0.0f, 1000.0f);
-    g.SetMatrixMode(0);
-    g.LoadIdentiry();
-    g.m_color = 0xFFFFFFFFu;
+    begin2D(g);
     playCentred(m_app, 39, 0);
     DrawMenuTop(g, "RESULT");
     UVList& font = m_app.GetUVList(0);
