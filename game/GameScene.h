@@ -250,7 +250,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void DrawMark(QelGraphics3D& g, const matrix44& billboard, float lineBrightness);
     float calcMarkerAlpha(float t, const VeskMarkData& mark) const;
     bool checkMarkerDispSpEffect(float t, float time) const;
-    void drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, const VeskMarkData& mark, float alpha);
+    // Refills the mark's ribbon arrays in place.
+    void drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, VeskMarkData& mark, float alpha);
     void drawHitTimingCircle(QelGraphics3D& g, const matrix44& billboard, const vector3& position, float size,
                              float alpha);
     void drawHitMessagesEffect(int id, const vector3& position, float fraction);
@@ -419,6 +420,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
                      VeskMarkData& m, bool paired);
     void drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
                           VeskMarkData& m);
+    void drawStrip(QelGraphics3D& g, const std::vector<vector3>& v, size_t from, size_t count,
+                   unsigned colour, int primitive);
     void drawGuideLine(QelGraphics3D& g, const vector3& from, const vector3& to, unsigned colour,
                        float brightness);
     void drawMarkMessage(bool adlib, unsigned rank, int judgeTime, float lateBound, float beat);

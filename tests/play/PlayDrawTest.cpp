@@ -242,3 +242,26 @@ TEST_F(PlayDraw, TheClearAndResultScreensPaintWithoutGlErrors) {
         }
     }
 }
+
+TEST_F(PlayDraw, LongMarksDrawTheirBodyAndEndSpriteUntilJudged) {
+    ChartDesc c = stageChart(8.0f);
+    const int kinds[] = {kMarkHold, kMarkScratch, kMarkSlideHold, kMarkDualHold};
+    for (int i = 0; i < 4; ++i) {
+        c.marks.push_back(mark(1000 + 1500 * i, kinds[i], 2.0f));
+        c.marks.back().appearLead = 2.0f;
+        c.marks.back().colour = 0xFFFFFFFFu;
+    }
+    load(c);
+    for (int i = 0; i < 4; ++i) {
+        const VeskMarkData& m = scene().chart().m_main.marks[static_cast<size_t>(i)];
+        frameTo(m.time - 200);
+        const vector3 end = scene().chart().GetWayPosition(m.longEndTime);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const std::vector<EffectData*> e = marksDrawn();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << m.kind;
+        bool endSprite = false;
+        for (const EffectData* x : e) endSprite = endSprite || near(x->m_position, end);
+        EXPECT_TRUE(endSprite) << m.kind;
+    }
+}
