@@ -180,6 +180,12 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     // Reads code, ranking/after, ranking/before and mission of a reply (null: no reply).
     void applyStageClearReply(zuXmlTreeManager* reply);
     static int WebCallBackFunc_StageClear(void* scene, const char* command);
+    // Event stages: the start request before play, answered before play begins.
+    void StartEventStartCom();
+    void ExecEventStartCom();
+    static void Callback_ComCmStageStart(void* scene, int status);
+    static void Callback_ComEventStageClear(void* scene, int status);
+    bool eventStartReplied() const { return m_eventStartReply; }
     // The mission page's address for the mission text (empty when there is none).
     std::string missionPageUrl() const;
 
@@ -396,6 +402,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     std::string m_missionText;
     SComStageClearParam m_lastReport;
     bool m_replaySaved = false;
+    bool m_eventStartReply = false;
+    bool m_eventClearReply = false;
     bool resultTouched();
     void execClearOrFailed(int sound, int frames);
     // The logical view in y-down 2D, colour white.

@@ -570,3 +570,45 @@ void GameScene::DrawResultScene(QelGraphics3D& g) {
         g.m_color = 0xFFFFFFFFu;
     }
 }
+
+void GameScene::StartEventStartCom() {
+    setGameScene(kGameWaitEventStart);
+    m_eventStartReply = false;
+    const MenuOutsideData* hand = GetMenuOutsideData();
+    const int playId = hand->m_event ? hand->m_event->m_playId : 0;
+    m_host->requestEventStageStart(playId, [this](int status) { Callback_ComCmStageStart(this, status); });
+}
+
+void GameScene::Callback_ComCmStageStart(void* scene, int status) {
+    GameScene* self = static_cast<GameScene*>(scene);
+    if (self == nullptr) return;
+    if (status == 1) {
+        self->m_eventStartReply = true;
+    } else if (status == 2 || status == 3) {
+        self->m_eventStartReply = false;
+        self->m_app.GetMessageWindow().StartMsgComErr();
+        self->m_app.SetBusyOverlay(false);
+        self->backToMenu();
+    }
+}
+
+void GameScene::Callback_ComEventStageClear(void* scene, int status) {
+    GameScene* self = static_cast<GameScene*>(scene);
+    if (self == nullptr) return;
+    if (status == 1) {
+        self->m_eventClearReply = true;
+    } else if (status == 2 || status == 3) {
+        self->m_eventClearReply = false;
+        self->m_app.GetMessageWindow().StartMsgComErr();
+        self->backToMenu();
+    }
+}
+
+void GameScene::ExecEventStartCom() {
+    if (!m_eventStartReply) {
+        m_app.SetBusyOverlay(true);
+        return;
+    }
+    m_app.SetBusyOverlay(false);
+    setGameScene(kGameStage);
+}
