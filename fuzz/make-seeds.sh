@@ -107,4 +107,16 @@ for f in perfect late; do
   { printf '\x01'; cat "$work/$f.dat"; } > "$seeds/replay/dump-$f.bin"
 done
 
+# Replies as the web-request client receives them, and download URLs.
+rm -rf "${seeds:?}/transport_reply" "${seeds:?}/download_name"
+mkdir -p "$seeds/transport_reply" "$seeds/download_name"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<response><code>0</code><sid>ab12</sid><my_coin>30</my_coin></response>\n' \
+  > "$seeds/transport_reply/start.xml"
+printf '<r><code/></r>' > "$seeds/transport_reply/empty_code.xml"
+printf '<r><code>99999999999</code><ranking><before>3</before><after>1</after></ranking></r>' \
+  > "$seeds/transport_reply/big_code.xml"
+printf 'http://127.0.0.1:18080/files/music/set1/song1.ogg?v=2#top' > "$seeds/download_name/music.txt"
+printf 'http://127.0.0.1:18080/files/../save.bin' > "$seeds/download_name/parent.txt"
+printf 'stage01.zip' > "$seeds/download_name/bare.txt"
+
 du -sh "$seeds"
