@@ -426,8 +426,7 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     EffectData* playMarkEffect(int bank, int effect, int group, int uvOffset);
     void drawOneMark(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
                      VeskMarkData& m, bool paired);
-    void drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
-                          VeskMarkData& m);
+    void drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, MarkInfo& info, VeskMarkData& m);
     void drawStrip(QelGraphics3D& g, const std::vector<vector3>& v, size_t from, size_t count,
                    unsigned colour, int primitive);
     void drawGuideLine(QelGraphics3D& g, const vector3& from, const vector3& to, unsigned colour,

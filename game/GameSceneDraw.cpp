@@ -203,7 +203,7 @@ void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
         }
         g.SetBlendMode(1);
     }
-    glDisable(GL_FOG);
+    qelc::QelcDevice::GL::setServerState(GL_FOG, false);
     DrawMark(g, m_billboard, 0.3f + 0.35f * m_beatPulse);
 }
 
@@ -468,8 +468,8 @@ void GameScene::DrawMark(QelGraphics3D& g, const matrix44& billboard, float line
     }
 }
 
-void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, float lineBrightness,
-                                 MarkInfo& info, VeskMarkData& m) {
+void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, MarkInfo& info,
+                                 VeskMarkData& m) {
     const float t = static_cast<float>(m_displayTime);
     const float frameF = getGameCount(2);
     const float b = m_beat;
@@ -522,7 +522,6 @@ void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, fl
             e->m_color.a *= ai;
         }
         if (rank == 1) drawMarkMessage(false, rank, judgeTime, m.lateBound + lead, b);
-        (void)lineBrightness;
     }
 }
 
@@ -544,7 +543,7 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
     const bool visible = checkMarkerDispSpEffect(t, static_cast<float>(m.time)) && alpha > 0.0f;
     if (m.kind == kMarkMerryGoRound) {
         if (frame >= m.appearFrame && frame <= m.disappearFrame && !paired)
-            drawMerryGoRound(g, billboard, lineBrightness, info, m);
+            drawMerryGoRound(g, billboard, info, m);
         return;
     }
     if (frame < m.appearFrame || frame > m.disappearFrame) return;
@@ -612,13 +611,11 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
         e->m_frame = static_cast<int>((frameF * kVeskFrameMs - judgeFrom) / kVeskFrameMs);
         e->m_color.a *= alpha;
     };
-    bool postedNothing = false;
     if (shownDirectional(kind)) {
         const float a = m.screenAngle * kPi / 180.0f;
         const float f = judged && rank >= 2 ? VeskDrawRules::flyOffFraction(t, info.judgeTime, b) : 0.0f;
         const vector3 extra(std::cos(a) * 128.0f * f, -std::sin(a) * 128.0f * f, 0.0f);
         if (!judged || (rank >= 2 && t - static_cast<float>(info.judgeTime) < b / 4.0f)) {
-            postedNothing = true;
             if (m.displayFlagB) drawGuideLine(g, lineFrom, lineTo, m.colour, lineBrightness);
             if (visible && anim >= 0) sprite(extra);
             if (visible) {
@@ -637,10 +634,8 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
     } else if (judged) {
         if (!(rank == 1 && adlib)) hitOrMiss(vector3());
     } else if (!adlib) {
-        postedNothing = true;
         if (m.displayFlagB) drawGuideLine(g, lineFrom, lineTo, m.colour, lineBrightness);
         if (!(isLong && t >= static_cast<float>(m.time)) && visible && anim >= 0) sprite(vector3());
     }
     if (judged) drawMarkMessage(adlib, info.rank, info.judgeTime, m.lateBound, b);
-    (void)postedNothing;
 }
