@@ -9,6 +9,7 @@
 #include <GLES/gl.h>
 
 #include "bench/gfx/GlCallCounter.h"
+#include "bench/play/PlayBenchStage.h"
 #include "engine/framework/QelEffectManager.h"
 #include "engine/framework/QelGraphics3D.h"
 #include "qelc/QelcDevice.h"
@@ -21,20 +22,8 @@ using qelc::QelcDevice;
 namespace {
 
 void BM_PlayPaint2000Marks(benchmark::State& state) {
-    if (!vesk_test::TestGlContext::shared()->valid()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     PlayHarness h;
-    vesk::content::ChartDesc c = vesk::content::sampleChart(2000);
-    c.music1 = c.music2 = "play_long";
-    for (VeskMarkData& m : c.marks) m.appearLead = 4.0f;
-    h.writeStage(c);
-    h.select(0, 1);
-    if (!h.booted() || !h.startPlay()) {
-        state.SkipWithError("the stage did not load");
-        return;
-    }
+    if (!play_bench::startDenseStage(state, h, 4.0f)) return;
     // Half way through the chart every moment holds the same number of marks in view.
     while (h.scene().state() == kGameStage && h.nextJudgeTime() < 250000) h.frame();
     if (h.scene().state() != kGameStage) {
