@@ -262,6 +262,11 @@ void GameScene::ExecResultScene() {
             }
             break;
         case 8:
+            // The bonus windows of the reached level, one a frame (the scene waits while one is open).
+            while (r.levelUpBonus < 2) {
+                if (m_app.GetMessageWindow().StartLevelUpBonusWindow(r.shownLevel, r.levelUpBonus++)) return;
+            }
+            r.levelUpBonus = 0;
             m_app.SetTutorialFlag(99, true);
             r.subState = 6;
             if (!m_app.GetTutorialFlag(148)) {

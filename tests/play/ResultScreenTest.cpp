@@ -125,6 +125,10 @@ TEST_F(ResultScreen, OneTouchFillsTheLevelAtOnceThenTheLevelUpPlays) {
     frameUntilSubState(8);
     EXPECT_EQ(r.shownLevel, 2);
     EXPECT_EQ(r.shownExp, 0);
+    h().frame();
+    EXPECT_EQ(h().window().m_bonusWindows, (std::vector<int>{20, 21}));  // both bonuses of level 2 asked for
+    EXPECT_EQ(r.subState, 6);
+    EXPECT_TRUE(h().app().GetTutorialFlag(99));
 }
 
 TEST_F(ResultScreen, SavedCountsStopAtNinetyNineAndBestValuesOnlyRise) {
