@@ -69,6 +69,7 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     static constexpr int kMessageFileError = 436;
     static constexpr int kResyncPeriodMs = 2000;
     static constexpr int kMicLineId = 99;
+    static constexpr int kTrailPoints = 5;
 
     // host and downloader may be null (the bridge's host calls, no downloads); not owned.
     GameScene(VeskAppMain& app, GameSceneHost* host = nullptr, GameStageDownloader* downloader = nullptr);
@@ -214,6 +215,9 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
         int scoreBeforeBonus = 0;
         int levelUpLevel = 0;
         int levelUpBonus = 0;
+        // The level-up animation: the trail, newest first, and the marks revealed so far.
+        vector3 trail[kTrailPoints];
+        int revealed = 0;
     };
     const ResultState& result() const { return m_result; }
     int exitChoice() const { return m_exitChoice; }

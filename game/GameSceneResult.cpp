@@ -9,6 +9,7 @@
 #include "app/VeskAppMain.h"
 #include "app/VeskSaveData.h"
 #include "engine/framework/QelEffectManager.h"
+#include "engine/framework/QelFont.h"
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelSoundManager.h"
 #include "engine/framework/QelTouchPanel.h"
@@ -250,12 +251,23 @@ void GameScene::ExecResultScene() {
             if (r.shownExp >= need) {
                 m_app.PlaySE(14);
                 r.counter = 0;
+                r.revealed = 0;
+                for (vector3& p : r.trail)
+                    p = vector3(static_cast<float>(logicalWidth() / 2),
+                                static_cast<float>(logicalHeight() / 2), 0.0f);
                 r.subState = 7;
             }
             break;
         }
         case 7:
-            if (++r.counter > effectFrames(m_app, 46) + 50) {
+            ++r.counter;
+            if (r.counter > 20 && (r.counter - 20) % 10 == 0 && r.revealed < kTrailPoints) ++r.revealed;
+            if (r.counter % 5 == 0) {
+                for (int i = kTrailPoints - 1; i > 0; --i) r.trail[i] = r.trail[i - 1];
+                r.trail[0] = vector3(static_cast<float>(logicalWidth() / 2 + GetRand(49) - 24),
+                                     static_cast<float>(logicalHeight() / 2 + GetRand(49) - 24), 0.0f);
+            }
+            if (r.counter > effectFrames(m_app, 46) + 50) {
                 ++r.shownLevel;
                 r.shownExp = 0;
                 r.subState = 8;
@@ -508,10 +520,37 @@ void GameScene::DrawResultScene(QelGraphics3D& g) {
     const int h = logicalHeight();
     const ResultState& r = m_result;
     begin2D(g);
+    QelEffectManager& effects = m_app.GetEffectManager();
+    if (r.subState == 7) {
+        for (int i = 0; i < kTrailPoints; ++i) {
+            if (EffectData* e = effects.Play(0, 46, EffectData::kOneShot, 0, 0, 0)) {
+                e->m_position = vector3(r.trail[i].x, r.trail[i].y, 0.0f);
+                e->m_frame = r.counter;
+                e->m_color.a = 1.0f / static_cast<float>(5 + i);
+            }
+        }
+    }
     playCentred(m_app, 39, 0);
     DrawMenuTop(g, "RESULT");
     UVList& font = m_app.GetUVList(0);
+    UVList& panel = m_app.GetUVList(8);
     const bool blink = (m_app.GetFrameCounter() & 2) == 0;
+    const int y0 = static_cast<int>(SwitchAspectValue(0.0f, 16.0f, 48.0f)) + 40;
+    g.DrawUVData(panel, 2, w / 2, y0, 18, 255);
+    if (const StageParam* s = stageParam()) {
+        if (s->m_title != nullptr) {
+            // 19, then 16 and 12 when the title is wider than the screen.
+            QelFont* f = g.GetFont();
+            const int nominal = f != nullptr ? f->GetSize() : 0;
+            for (int size : {19, 16, 12}) {
+                if (f == nullptr) break;
+                f->SetSize(size);
+                if (g.GetStringWidth(s->m_title) <= w) break;
+            }
+            g.DrawString(s->m_title, w / 2, y0, 18);
+            if (f != nullptr) f->SetSize(nominal);
+        }
+    }
     const int g0 = static_cast<int>(SwitchAspectValue(0.0f, 39.0f, 78.0f)) + 85;
     char line[64];
     for (int rank = 4; rank >= 1; --rank) {
@@ -520,11 +559,29 @@ void GameScene::DrawResultScene(QelGraphics3D& g) {
         std::snprintf(line, sizeof line, "%4d", m_judge.m_rankCounts[rank]);
         g.DrawUVDataString(font, 2, line, w - 80, y, -1, 12);
     }
+    if (m_judge.m_mainNoMiss && blink) g.DrawUVData(font, 111, w - 50, g0 + 64, 18, 255);
+    g.DrawUVData(font, 215, 80, g0 + 88, 18, 255);
     std::snprintf(line, sizeof line, "%3d%%", m_judge.m_adlibPercent);
     g.DrawUVDataString(font, 2, line, w - 80, g0 + 88, -1, 12);
+    if (const char* t = m_app.GetSystemMessage(10007)) g.DrawString(t, 80, g0 + 110, 17);
     std::snprintf(line, sizeof line, "%4d", m_judge.m_maxChain);
     g.DrawUVDataString(font, 2, line, w - 80, g0 + 110, -1, 12);
+    if (r.newChain && blink) {
+        if (const char* t = m_app.GetSystemMessage(10008)) g.DrawString(t, w - 80, g0 + 126, 12);
+    }
+    if (m_judge.m_noMiss && blink) g.DrawUVData(font, 112, w - 50, g0 + 110, 18, 255);
+    if (isAC()) {
+        const int values[3] = {r.scoreBeforeBonus, r.chainBonus, r.clearBonus};
+        for (int i = 0; i < 3; ++i) {
+            const int y = g0 + 140 + 16 * i;
+            if (const char* t = m_app.GetSystemMessage(10009 + i)) g.DrawString(t, 80, y, 17);
+            std::snprintf(line, sizeof line, "%6d", values[i]);
+            g.DrawUVDataString(font, 2, line, w - 30, y, -1, 12);
+        }
+    }
     const int y1 = g0 + 194 + static_cast<int>(SwitchAspectValue(0.0f, 0.0f, 39.0f));
+    g.DrawUVData(panel, 3, w / 2, y1, 18, 255);
+    if (const char* t = m_app.GetSystemMessage(isAC() ? 10013 : 10012)) g.DrawString(t, 30, y1, 17);
     std::snprintf(line, sizeof line, isAC() ? "%7d" : "%9d", r.score);
     g.DrawUVDataString(font, 2, line, w - 30, y1, -1, 12);
     if (r.newScore && blink) {
@@ -538,19 +595,37 @@ void GameScene::DrawResultScene(QelGraphics3D& g) {
             g.DrawUVDataString(font, 2, line, 160, y1 + 52, -1, 18);
         }
     }
+    const int rateY = y1 + 70;
     if (r.subState >= 2) {
-        const int barW = w - 40;
-        g.FillRect(20, y1 + 70,
-                   static_cast<int>(static_cast<float>(barW) *
-                                    std::min(r.rate, static_cast<float>(r.counter)) / 800.0f),
-                   6);
+        g.DrawUVData(panel, 4, 20, rateY, 17, 255);
+        const float shown = r.subState == 2 ? std::min(r.rate, static_cast<float>(r.counter)) : r.rate;
+        g.FillRect(20, rateY, static_cast<int>(static_cast<float>(w - 40) * shown / 800.0f), 6);
+    }
+    if (r.subState >= 3) {
+        if (EffectData* e = effects.Play(0, 38, EffectData::kOneShot, 0, 0, 0)) {
+            e->m_position = vector3(static_cast<float>(w - 60), static_cast<float>(rateY), 0.0f);
+            e->m_frame = r.subState == 3 ? r.counter : effectFrames(m_app, 38);
+        }
+    }
+    if (r.subState >= 4) {
+        if (const char* t = m_app.GetSystemMessage(10014)) g.DrawString(t, 30, rateY + 24, 17);
+        UVList& ratings = m_app.GetUVList(1);
+        const int sprite = (r.rating & 0xFF) + 12;
+        g.DrawUVData(ratings, sprite, w - 60, rateY + 24, 18, 255);
+        if (r.rating == kRatingReference) g.DrawUVData(ratings, 54, w - 40, rateY + 24, 18, 255);
+        if (r.rating == kRatingHigh) g.DrawUVData(ratings, 55, w - 40, rateY + 24, 18, 255);
     }
     if (r.subState >= 5) {
-        std::snprintf(line, sizeof line, "%3d", r.shownLevel);
-        g.DrawUVDataString(font, 2, line, 40, h - 40, -1, 9);
         const VeskMasterData& master = m_app.GetMasterData();
-        if (r.shownLevel >= 0 && r.shownLevel < master.m_levelCount - 1 &&
-            master.m_levels[r.shownLevel].m_exp > 0) {
+        const bool last = r.shownLevel >= master.m_levelCount - 1;
+        if (last) {
+            if (const char* t = m_app.GetSystemMessage(10015)) g.DrawString(t, w / 2, h - 40, 18);
+        } else {
+            if (const char* t = m_app.GetSystemMessage(10016)) g.DrawString(t, 8, h - 40, 17);
+            std::snprintf(line, sizeof line, "%3d", r.shownLevel);
+            g.DrawUVDataString(font, 2, line, 40, h - 40, -1, 9);
+        }
+        if (!last && r.shownLevel >= 0 && master.m_levels[r.shownLevel].m_exp > 0) {
             const float f = std::min(1.0f, static_cast<float>(r.shownExp) /
                                                static_cast<float>(master.m_levels[r.shownLevel].m_exp));
             g.m_color = 0x009E96FFu;
