@@ -9,5 +9,7 @@ vesk_object_library(vesk_gamelogic
     game/VeskPlayJudge.cpp
     game/VeskGliskGauge.cpp
     game/VeskRating.cpp
+    game/GameCamera.cpp
+    game/VeskDrawRules.cpp
     game/VeskScreenDirection.cpp
   LINK vesk_mathio vesk_core)

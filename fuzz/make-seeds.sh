@@ -46,6 +46,14 @@ printf '[version]\nversion = 12\n' > "$seeds/settings/version.cfg"
 printf '<?xml version="1.0"?><reply><status>0</status><list><item id="1">a</item><item id="2">b</item></list></reply>' \
   > "$seeds/xml_reply/reply.xml"
 
+# Stage-clear replies: ranked with a mission, unranked, an error code.
+rm -rf "${seeds:?}/stage_clear_reply"
+mkdir -p "$seeds/stage_clear_reply"
+printf '<?xml version="1.0"?><r><code>0</code><ranking><before>120</before><after>95</after></ranking><mission>m1</mission></r>' \
+  > "$seeds/stage_clear_reply/ranked.xml"
+printf '<r><code>0</code><ranking><after>0</after></ranking></r>' > "$seeds/stage_clear_reply/unranked.xml"
+printf '<r><code>12</code><message><ja>x</ja><en>maintenance</en></message></r>' > "$seeds/stage_clear_reply/error.xml"
+
 $content preferences "$seeds/preferences/prefs.xml" OPTION=1 COUNT=3 NAME=player
 
 $synth --samples 4410 --rate 22050 --channels 1 --tone 440 --quality 0 "$seeds/vorbis/mono.ogg"
@@ -85,6 +93,19 @@ encrypt_query '{"avatar":["0","3"],"stage":{"2":"1","5":"0"}}' > "$seeds/query_c
 printf 'Zm9vYmFy' > "$seeds/base64/foobar.txt"
 printf 'Zm9vYg==' > "$seeds/base64/padded.txt"
 base64 -w0 "$seeds/messages/two_texts.dat" > "$seeds/base64/message_table.txt"
+# Replays of a demo chart (every mark kind, merry-go-rounds with sub-records): the checks (first byte even)
+# and the dump (odd).
+rm -rf "${seeds:?}/replay"
+mkdir -p "$seeds/replay"
+$content demo "$work/demo" --oggsynth "$synth" > /dev/null
+unzip -q -p -P "$password" "$work/demo/demo1.zip" demo1_normal.dat > "$work/demo1_normal.dat"
+$content replay "$work/perfect.dat" "$work/demo1_normal.dat"
+$content replay "$work/late.dat" "$work/demo1_normal.dat" --rank 19 --offset 40 --item 1 --mark-offset 5
+for f in perfect late; do
+  { printf '\x00'; cat "$work/$f.dat"; } > "$seeds/replay/check-$f.bin"
+  { printf '\x01'; cat "$work/$f.dat"; } > "$seeds/replay/dump-$f.bin"
+done
+
 # Replays of a demo chart (every mark kind, merry-go-rounds with sub-records): the checks (first byte even)
 # and the dump (odd).
 rm -rf "${seeds:?}/replay"

@@ -47,6 +47,7 @@ vesk_fuzz_target(version_file LIBS vesk_online vesk_net vesk_files_device vesk_a
 vesk_fuzz_target(query_cipher LIBS vesk_netcrypto)
 vesk_fuzz_target(base64 LIBS vesk_netcrypto)
 vesk_fuzz_target(replay LIBS vesk_content_writers vesk_content_base vesk_replayfile vesk_gamelogic vesk_appdata vesk_config vesk_files vesk_files_device vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(stage_clear_reply LIBS vesk_playreply vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
 # The web-request client's reply handling and the download names.
 vesk_fuzz_target(transport_reply LIBS vesk_net vesk_netcrypto vesk_config vesk_files vesk_hoststate vesk_mathio
   vesk_core vesk_deployment)

@@ -194,14 +194,24 @@ void GameScene::Run() {
         case kGameReStartStage:
             ExecReStartStage();
             break;
+        case kGameStageClear:
+            ExecStageClear();
+            break;
+        case kGameStageFailed:
+            ExecStageFailed();
+            break;
+        case kGameResultScene:
+            ExecResultScene();
+            break;
+        case kGameExitScene:
+            ExecExitScene();
+            break;
+        case kGameWaitEventStart:
+            ExecEventStartCom();
+            break;
         default:
-            // Clear, failed, result, exit dialog and the event states are run by the result screens.
             break;
     }
-}
-
-bool GameScene::Paint(QelGraphics3D&) {
-    return true;
 }
 
 void GameScene::setGameScene(int s) {
@@ -210,10 +220,6 @@ void GameScene::setGameScene(int s) {
     m_state = s;
     m_host->setEnableGC(s != kGameStage);
     if (m_host->hasMicrophone()) m_host->recordAction(s == kGameStage && m_micPlay && !m_replay);
-}
-
-void GameScene::StartExitScene() {
-    setGameScene(kGameExitScene);
 }
 
 void GameScene::Suspend() {

@@ -12,7 +12,9 @@
 
 #include "engine/framework/QelMath.h"
 #include "engine/framework/QelSceneBase.h"
+#include "game/GameCamera.h"
 #include "game/GameScenePorts.h"
+#include "online/SComStageClearParam.h"
 #include "game/VeskGameData.h"
 #include "game/VeskPlayJudge.h"
 #include "game/VeskPlayTime.h"
@@ -21,6 +23,8 @@ class VeskAppMain;
 class VeskChartAssetLoader;
 class QelcTouchLine;
 class VeskTouchLine;
+class EffectData;
+class zuXmlTreeManager;
 
 // GameSceneState
 enum GameSceneState {
@@ -65,6 +69,7 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     static constexpr int kMessageFileError = 436;
     static constexpr int kResyncPeriodMs = 2000;
     static constexpr int kMicLineId = 99;
+    static constexpr int kTrailPoints = 5;
 
     // host and downloader may be null (the bridge's host calls, no downloads); not owned.
     GameScene(VeskAppMain& app, GameSceneHost* host = nullptr, GameStageDownloader* downloader = nullptr);
@@ -154,6 +159,117 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     int currentMark() const { return m_currentMark; }
     unsigned lastInputByte() const { return m_inputByte; }
     bool channel0Audible() const { return m_channel0Audible; }
+    // Clear, failed, result and exit screens.
+    void StartStageClear();
+    void ExecStageClear();
+    void DrawStageClear(QelGraphics3D& g);
+    void StartStageFailed();
+    void ExecStageFailed();
+    void DrawStageFailed(QelGraphics3D& g);
+    void StartResultScene();
+    void resultSceneUpdateSaveParam();
+    void ExecResultScene();
+    void DrawResultScene(QelGraphics3D& g);
+    void ExecExitScene();
+    void DrawExitScene(QelGraphics3D& g);
+    void StartEventResultScene();
+    void StartSpecialEventResultScene();
+    // The stage-clear report of the play and the replies to it.
+    void SendStageClearReport();
+    static void Callback_ComStageClear(void* scene, int status);
+    void setResultComStageClear(int code, int rank, int up, const char* mission);
+    // Reads code, ranking/after, ranking/before and mission of a reply (null: no reply).
+    void applyStageClearReply(zuXmlTreeManager* reply);
+    static int WebCallBackFunc_StageClear(void* scene, const char* command);
+    // Event stages: the start request before play, answered before play begins.
+    void StartEventStartCom();
+    void ExecEventStartCom();
+    static void Callback_ComCmStageStart(void* scene, int status);
+    static void Callback_ComEventStageClear(void* scene, int status);
+    bool eventStartReplied() const { return m_eventStartReply; }
+    // The mission page's address for the mission text (empty when there is none).
+    std::string missionPageUrl() const;
+
+    struct ResultState {
+        int subState = 0;
+        int counter = 0;
+        int fadeTimer = 0;
+        int chosen = 0;  // 0 screen, 1 RETRY
+        int rating = 6;
+        float rate = 0.0f;
+        int gp = 0;
+        int gpShown = 0;
+        int shownLevel = 1;
+        int shownExp = 0;
+        bool newChain = false;
+        bool newScore = false;
+        int rank = -1;
+        int up = 0;
+        bool showRanking = false;
+        bool replyReceived = false;
+        bool cleared = false;
+        int score = 0;
+        int maxScoreShown = 0;
+        int chainBonus = 0;
+        int clearBonus = 0;
+        int scoreBeforeBonus = 0;
+        int levelUpLevel = 0;
+        int levelUpBonus = 0;
+        // The level-up animation: the trail, newest first, and the marks revealed so far.
+        vector3 trail[kTrailPoints];
+        int revealed = 0;
+    };
+    const ResultState& result() const { return m_result; }
+    int exitChoice() const { return m_exitChoice; }
+    const std::string& missionText() const { return m_missionText; }
+    const SComStageClearParam& lastReport() const { return m_lastReport; }
+
+    // Camera and projection, for the scene's logical view.
+    GameViewShape viewShape() const;
+    // The logical view's size (of the aspect class when no view is set up).
+    static int logicalWidth();
+    static int logicalHeight();
+    matrix44 CalcGamePerspectiveMatrix(const camera3D& camera) const;
+    matrix44 CalcGameOrthoMatrix(const camera3D& camera) const;
+    matrix44 CalcGameProjectionMatrix(const camera3D& camera) const;
+    bool IsPointView(const vector3& point, float limit, vector3* out) const;
+    bool IsPointView(const vector3& point, const matrix44& matrix, float limit, vector3* out) const;
+    bool Is3DObjView(const vector3& a, const vector3& b, const matrix44& matrix) const;
+    vector3 UnProject(const vector3& point, const matrix44& projection, const matrix44& view) const;
+    vector3 UnProjectGameView(const vector3& point) const;
+    const matrix44& projectionMatrix() const { return m_projection; }
+    const matrix44& viewMatrix() const { return m_viewMatrix; }
+    const matrix44& billboardMatrix() const { return m_billboard; }
+    int displayTimeForDraw() const { return m_displayTime; }
+
+    // The layers of a play frame, in the order Paint draws them.
+    void DrawGameStage(QelGraphics3D& g);
+    void DrawGameStageBGModel(QelGraphics3D& g);
+    void DrawGameStageCharacter(QelGraphics3D& g);
+    void DrawGameStageFeverEffect(QelGraphics3D& g);
+    void DrawGameStageEffect(QelGraphics3D& g);
+    void DrawGameStageMenu(QelGraphics3D& g);
+    void drawHintMessage(QelGraphics3D& g, int t);
+    void DrawMenuTop(QelGraphics3D& g, const char* text);
+    static int GetFigureCnt(int n);
+    static int CalcEventGuageHei(int, int) { return 0; }
+
+    // Route and marks.
+    void DrawWay(QelGraphics3D& g, int from, int to, int colourFrom, int colourTo);
+    void DrawAllWay(QelGraphics3D& g, int colour);
+    void DrawMark(QelGraphics3D& g, const matrix44& billboard, float lineBrightness);
+    float calcMarkerAlpha(float t, const VeskMarkData& mark) const;
+    bool checkMarkerDispSpEffect(float t, float time) const;
+    // Refills the mark's ribbon arrays in place.
+    void drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, VeskMarkData& mark, float alpha);
+    void drawHitTimingCircle(QelGraphics3D& g, const matrix44& billboard, const vector3& position, float size,
+                             float alpha);
+    void drawHitMessagesEffect(int id, const vector3& position, float fraction);
+    void drawDebugHitTimingCircle() {}
+    void calcDebugHitTimingCircle() {}
+    // The end effects' frame counter, shared by every play of the process.
+    static int& endEffectCounter();
+
     // Test and harness seams: a touch line set other than the shell's, the time source of the clock.
     void SetTouchLine(VeskTouchLine* lines);
     // Null: channels 0 and 1 of the application's sound manager.
@@ -281,6 +397,52 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     std::vector<vector3> m_routePoints;
     int m_pointsPerStage = 0;
     int m_routeStages = 0;
+
+    ResultState m_result;
+    bool m_clearStarted = false;
+    int m_clearCounter = 0;
+    int m_exitChoice = 0;
+    int m_exitCounter = 0;
+    std::string m_missionText;
+    SComStageClearParam m_lastReport;
+    bool m_replaySaved = false;
+    bool m_eventStartReply = false;
+    bool m_eventClearReply = false;
+    bool resultTouched();
+    void execClearOrFailed(int sound, int frames);
+    // The logical view in y-down 2D, colour white.
+    void begin2D(QelGraphics3D& g);
+
+    // Camera state of the frame and the drawing snapshot of the drawn frame.
+    matrix44 m_viewport;
+    matrix44 m_projection;
+    matrix44 m_viewMatrix;
+    vector3 m_cameraTarget;
+    matrix44 m_drawProjection;
+    matrix44 m_drawView;
+    vector3 m_drawRoutePosition;
+    bool m_fogApplied = false;
+    matrix44 m_billboard;
+    bool m_stageCleared = false;
+
+    // Drawing helpers.
+    void loadSnapshot(QelGraphics3D& g) const;
+    EffectData* playMarkEffect(int bank, int effect, int group, int uvOffset);
+    void drawOneMark(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
+                     VeskMarkData& m, bool paired);
+    void drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, MarkInfo& info, VeskMarkData& m);
+    void drawStrip(QelGraphics3D& g, const std::vector<vector3>& v, size_t from, size_t count,
+                   unsigned colour, int primitive);
+    void drawGuideLine(QelGraphics3D& g, const vector3& from, const vector3& to, unsigned colour,
+                       float brightness);
+    void drawMarkMessage(bool adlib, unsigned rank, int judgeTime, float lateBound, float beat);
+    void drawHudGauge(QelGraphics3D& g);
+    void drawHudChain(QelGraphics3D& g);
+    void drawHudRankLabels();
+    void drawHudHints(QelGraphics3D& g);
+    void drawHudEndEffects();
+    void playHudEffect(int effect, int frame, float x, float y, const vector3& direction, float alpha,
+                       bool flip = false);
 
     int m_skinTextureCount = 0;
     int m_skinUVCount = 0;

@@ -186,13 +186,19 @@ void GameScene::ExecLoadStage() {
             prepareSounds();
             break;
         }
-        case 7:
+        case 7: {
             m_gameCount = 0.0f;
             m_previousCount = 0.0f;
+            const int* clears = m_app.GetProgress().getStageClearInformation();
+            if (isEventStage() && clears != nullptr && clears[1] >= 2) {
+                StartEventStartCom();
+                break;
+            }
             setGameScene(kGameStage);
             qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "play start %s",
                                        m_replay ? "replay" : "live");
             break;
+        }
         default:
             if (m_subState > kDownloadBase) execDownload();
             break;
@@ -336,7 +342,7 @@ void GameScene::buildGameData() {
     // Flick directions as seen on screen, from the camera at each mark's time.
     auto screenDirection = [this](VeskMarkData& m) {
         if (m.kind != kMarkFlick && m.kind != kMarkSlideHold && m.kind != kMarkDualFlick) return;
-        m.screenAngle = VeskScreenFlickAngle(m_chart, m);
+        m.screenAngle = VeskScreenFlickAngle(m_chart, m, viewShape());
         const float a = m.screenAngle * 3.14159265f / 180.0f;
         m.screenDirection = vector3(3.0f * std::cos(a), -3.0f * std::sin(a), 0.0f);
     };

@@ -68,9 +68,11 @@ void GameScene::ExecGameStage() {
         // The harness path saves each live play, as the result screen will.
         if (!m_replay && vesk_harnessPlayActive()) SaveReplaySaveFile();
         if (isEventStage())
-            setGameScene(kGameEventResultScene);
+            StartEventResultScene();
+        else if (m_judge.m_gauge.IsCleared())
+            StartStageClear();
         else
-            setGameScene(m_judge.m_gauge.IsCleared() ? kGameStageClear : kGameStageFailed);
+            StartStageFailed();
         return;
     }
     if (QelTouchPanel* panel = m_app.GetTouchInfo()) {
@@ -142,6 +144,12 @@ void GameScene::SetCommonParam() {
         if (len > 0.0f) d = vector3(d.x / len, d.y / len, d.z / len);
         m_viewDirection = d;
         m_judge.SetViewFrame(t, d);
+        m_cameraTarget = m_camera.target;
+        const GameViewShape shape = viewShape();
+        m_viewport.ViewPort(0.0f, 0.0f, static_cast<float>(shape.width), static_cast<float>(shape.height));
+        m_projection = CalcGameProjectionMatrix(m_camera);
+        if (m_player.mirror) m_projection.m[0] = -m_projection.m[0];
+        m_viewMatrix.LookAt(m_camera);
     }
 }
 

@@ -73,12 +73,6 @@ SCRIPT
   --screenshot 240:"$out/menu.png" --screenshot 600:"$out/frame-0600.png" \
   --boot-times --audio "$out/audio.wav" --summary "$out/summary.json"
 
-if [ "$offline" = 0 ]; then
-  # The requests the server received, decrypted, into the summary.
-  jq --slurpfile requests "$out/server-log.json" '. + {serverRequests: $requests[0]}' "$out/summary.json" \
-    > "$out/summary.tmp" && mv "$out/summary.tmp" "$out/summary.json"
-fi
-
 # The play scene, through the host's harness path (VESK_PLAY_STAGE, see the README): stage 0 on NORMAL,
 # played with a touch script generated from its chart (marks 5, 20 and 33 left untouched), then its
 # replay. A short first run finds the host frame in which the play starts.
@@ -92,8 +86,13 @@ host_play() {
 VESK_PLAY_STAGE=0,1 host_play --frames 200 --summary "$play/probe.json"
 start=$(sed -n 's/^  "playStarts": \[\([0-9]*\).*/\1/p' "$play/probe.json")
 "$build/tools/content/vesk-content" touch-script "$play/touch.txt" --demo 0 --start "$start" --miss 5,20,33
-VESK_PLAY_STAGE=0,1 host_play --frames 1100 --script "$play/touch.txt" --audio "$play/live.wav" \
-  --summary "$play/live.json"
+# Screenshots of the play: marks approaching, hits and holds with the HUD, the end of the stage, the
+# clear or failed screen and the result screen after its count-up.
+shots=""
+for f in 100 300 500 860 960 1700; do shots="$shots --screenshot $((start + f)):$play/play-$f.png"; done
+# shellcheck disable=SC2086
+VESK_PLAY_STAGE=0,1 host_play --frames $((start + 1700)) --script "$play/touch.txt" --audio "$play/live.wav" \
+  --summary "$play/live.json" $shots
 VESK_PLAY_STAGE=0,1,replay host_play --frames 1100 --audio "$play/replay.wav" --summary "$play/replay.json"
 result() { sed -n '/"plays": \[/{n;p}' "$1" | sed 's/"replay":[a-z]*,//; s/^ *//'; }
 live=$(result "$play/live.json")
@@ -103,6 +102,12 @@ echo "its replay:  $replay"
 if [ -z "$live" ] || [ "$live" != "$replay" ]; then
   echo "demo: the replay did not give the result of the play" >&2
   exit 1
+fi
+
+if [ "$offline" = 0 ]; then
+  # The requests the server received, decrypted, into the summary.
+  jq --slurpfile requests "$out/server-log.json" '. + {serverRequests: $requests[0]}' "$out/summary.json" \
+    > "$out/summary.tmp" && mv "$out/summary.tmp" "$out/summary.json"
 fi
 
 echo "demo output: $out"

@@ -274,6 +274,8 @@ void PlayHarness::frame() {
             later.push_back(e);
     }
     m_pending.swap(later);
+    for (const TouchEvent& e : m_now) m_lines.onTouchEvent(e.x, e.y, e.type, e.id);
+    m_now.clear();
     m_panel.Update();
     m_scene->Run();
     const int ms = m_frameMs ? m_frameMs(m_frame) : (m_frame % 3 == 0 ? 16 : 17);

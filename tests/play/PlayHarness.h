@@ -27,7 +27,13 @@ class FakeSceneHost : public GameSceneHost {
     bool hasMicrophone() override { return m_hasMic; }
     void recordAction(bool on) override { m_recording.push_back(on); }
     bool isMicPlay() override { return m_micPlay; }
+    void requestEventStageStart(int playId, std::function<void(int status)> done) override {
+        m_eventStarts.push_back(playId);
+        m_eventStartDone = std::move(done);
+    }
 
+    std::vector<int> m_eventStarts;
+    std::function<void(int status)> m_eventStartDone;
     bool m_hasMic = false;
     bool m_micPlay = false;
     std::vector<bool> m_gc;
@@ -114,6 +120,8 @@ class PlayHarness {
     void setFrameTime(std::function<int(int frame)> ms) { m_frameMs = std::move(ms); }
     void queue(const TouchEvent& e) { m_pending.push_back(e); }
     void queue(const std::vector<TouchEvent>& events);
+    // Delivered in the next frame whatever the clock says (screens after play have no judge time).
+    void queueNow(const TouchEvent& e) { m_now.push_back(e); }
     // One logic frame; queued events whose time the coming judge time reaches are delivered first.
     void frame();
     void frames(int n);
@@ -137,6 +145,7 @@ class PlayHarness {
     VeskTouchLine m_lines;
     QelTouchPanel m_panel;
     std::vector<TouchEvent> m_pending;
+    std::vector<TouchEvent> m_now;
     std::function<int(int)> m_frameMs;
     int m_frame = 0;
     bool m_booted = false;
