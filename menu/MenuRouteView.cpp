@@ -167,16 +167,18 @@ void MenuRouteView::SetSortKind(int kind) {
     startChange(kind);
 }
 
-void MenuRouteView::CalcMatrix(matrix44& projection, matrix44& view, vector3& target) {
+void MenuRouteView::camera(matrix44& projection, matrix44& view, vector3& target, vector3& eye) const {
     const float w = static_cast<float>(GetScreenWidth());
     const float h = static_cast<float>(std::max(GetScreenHeight(), 1));
     projection.Perspective(SwitchAspectValue(60.0f, 68.5f, 75.0f), w / h, 1.0f, 4000.0f);
     const vector3 up(0.0f, 0.0f, 1.0f);
     if (m_animating) {
-        view.LookAt(m_eye, m_target, up);
         target = m_target;
+        eye = m_eye;
+        view.LookAt(eye, target, up);
         return;
     }
+    // With one node the maximum scroll is 0: the camera stays on the first segment.
     const float f = m_scroll * kRoutePointsPerStage;
     const int last = std::max(0, static_cast<int>(m_maxScroll * kRoutePointsPerStage) - 1);
     int i = std::min(std::max(static_cast<int>(f), 0), last);
@@ -188,10 +190,31 @@ void MenuRouteView::CalcMatrix(matrix44& projection, matrix44& view, vector3& ta
         d *= f - static_cast<float>(i);
         target += d;
     }
+    eye = target;
+    eye += vector3(0.0f, 256.0f, 256.0f);
+    view.LookAt(eye, target, up);
+}
+
+void MenuRouteView::CalcMatrix(matrix44& projection, matrix44& view, vector3& target) {
+    vector3 eye;
+    camera(projection, view, target, eye);
     m_target = target;
-    m_eye = target;
-    m_eye += vector3(0.0f, 256.0f, 256.0f);
-    view.LookAt(m_eye, m_target, up);
+    m_eye = eye;
+}
+
+bool MenuRouteView::project(const matrix44& projection, const matrix44& view, int k, float lift, float& x,
+                            float& y) const {
+    const size_t idx = static_cast<size_t>(k) * kRoutePointsPerStage;
+    if (k < 0 || idx >= m_points.size()) return false;
+    vector3 p = m_points[idx];
+    p.Mul(view);
+    p.Mul(projection);
+    if (p.z <= 1.0f) return false;
+    const float wh = GetScreenWidth() / 2.0f;
+    const float hh = GetScreenHeight() / 2.0f;
+    y = hh - hh * (p.y - lift) / p.z;
+    x = wh + wh * p.x / p.z;
+    return true;
 }
 
 float MenuRouteView::nodeAlpha(int k) const {
@@ -201,25 +224,13 @@ float MenuRouteView::nodeAlpha(int k) const {
 }
 
 bool MenuRouteView::ProjectNode(int k, float& x, float& y) const {
-    MenuRouteView& self = const_cast<MenuRouteView&>(*this);
-    const vector3 eye = m_eye;
-    const vector3 target = m_target;
     matrix44 proj;
     matrix44 view;
-    vector3 t;
-    self.CalcMatrix(proj, view, t);
-    self.m_eye = eye;
-    self.m_target = target;
-    const size_t idx = static_cast<size_t>(k) * kRoutePointsPerStage;
-    if (k < 0 || idx >= m_points.size()) return false;
-    vector3 p = m_points[idx];
-    p.Mul(view);
-    p.Mul(proj);
-    if (p.z <= 1.0f || static_cast<int>(nodeAlpha(k)) <= 0) return false;
-    const float wh = GetScreenWidth() / 2.0f;
-    const float hh = GetScreenHeight() / 2.0f;
-    y = hh - hh * p.y / p.z;
-    x = wh + wh * p.x / p.z + m_listOffset;
+    vector3 target;
+    vector3 eye;
+    camera(proj, view, target, eye);
+    if (!project(proj, view, k, 0.0f, x, y) || static_cast<int>(nodeAlpha(k)) <= 0) return false;
+    x += m_listOffset;
     return true;
 }
 

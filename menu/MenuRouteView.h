@@ -69,6 +69,13 @@ class MenuRouteView : public MenuWidget {
     int GetAnnounceCount() const { return m_announceCount; }
 
   private:
+    // The camera of CalcMatrix, without storing it.
+    void camera(matrix44& projection, matrix44& view, vector3& target, vector3& eye) const;
+    // Screen position of route node k's point, lifted by `lift` in clip units; false behind the camera.
+    bool project(const matrix44& projection, const matrix44& view, int k, float lift, float& x,
+                 float& y) const;
+    // The camera and the background of a painter; returns the nodes' base colour.
+    uint32_t beginPaint(QelGraphics3D& g, matrix44& projection, matrix44& view);
     int routeCount() const;
     RouteSaveParam* route() const;
     bool isOpened(int stage) const;

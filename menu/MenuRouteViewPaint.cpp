@@ -288,29 +288,21 @@ void MenuRouteView::paintTitleMiddle(QelGraphics3D& g, const char* text, int len
 
 void MenuRouteView::paintRouteTexts(QelGraphics3D& g, float fade, float scrollRef) {
     VeskAppMain* app = VeskAppMain::GetMain();
+    matrix44 proj;
+    matrix44 view;
+    vector3 target;
+    vector3 eye;
+    camera(proj, view, target, eye);
     const int n = routeCount();
     for (int k = 0; k < n; ++k) {
         const int stage = m_display[k].m_stageId;
         const StageParam* s = MenuStageParam(stage);
         if (s == nullptr || (stage == 0 && !isOpened(0))) continue;
-        const size_t idx = static_cast<size_t>(k) * kRoutePointsPerStage;
-        if (idx >= m_points.size()) break;
-        matrix44 proj;
-        matrix44 view;
-        vector3 t;
-        const vector3 eye = m_eye;
-        const vector3 target = m_target;
-        CalcMatrix(proj, view, t);
-        m_eye = eye;
-        m_target = target;
-        vector3 p = m_points[idx];
-        p.Mul(view);
-        p.Mul(proj);
-        if (p.z <= 1.0f) continue;
-        const float wh = GetScreenWidth() / 2.0f;
-        const float hh = GetScreenHeight() / 2.0f;
-        const int x = static_cast<int>(wh + wh * p.x / p.z);
-        const int y = static_cast<int>(hh - hh * (p.y - 72.0f) / p.z);
+        float fx = 0.0f;
+        float fy = 0.0f;
+        if (!project(proj, view, k, 72.0f, fx, fy)) continue;
+        const int x = static_cast<int>(fx);
+        const int y = static_cast<int>(fy);
         const float d = std::fabs(scrollRef - static_cast<float>(k));
         const int a1 = alphaClamp((768.0f - d * 512.0f) * fade);
         const int a2 = alphaClamp((768.0f - d * 1024.0f) * fade);
@@ -396,14 +388,18 @@ class Scope3D {
 
 }  // namespace
 
+uint32_t MenuRouteView::beginPaint(QelGraphics3D& g, matrix44& projection, matrix44& view) {
+    vector3 target;
+    CalcMatrix(projection, view, target);
+    paintBackground(g, target);
+    VeskAppMain* app = VeskAppMain::GetMain();
+    return app != nullptr && app->GetTutorialFlag(kFlagDimmed) ? 0x808080FFu : kWhite;
+}
+
 void MenuRouteView::paintRoute(QelGraphics3D& g) {
     matrix44 proj;
     matrix44 view;
-    vector3 target;
-    CalcMatrix(proj, view, target);
-    paintBackground(g, target);
-    VeskAppMain* app = VeskAppMain::GetMain();
-    const uint32_t base = app != nullptr && app->GetTutorialFlag(kFlagDimmed) ? 0x808080FFu : kWhite;
+    const uint32_t base = beginPaint(g, proj, view);
     {
         Scope3D scope(g, proj, view);
         paintRouteLine(g, 0, false);
@@ -426,11 +422,7 @@ void MenuRouteView::paintRoute(QelGraphics3D& g) {
 void MenuRouteView::paintList(QelGraphics3D& g) {
     matrix44 proj;
     matrix44 view;
-    vector3 target;
-    CalcMatrix(proj, view, target);
-    paintBackground(g, target);
-    VeskAppMain* app = VeskAppMain::GetMain();
-    const uint32_t base = app != nullptr && app->GetTutorialFlag(kFlagDimmed) ? 0x808080FFu : kWhite;
+    const uint32_t base = beginPaint(g, proj, view);
     {
         Scope3D scope(g, proj, view);
         paintRouteLine(g, static_cast<int>(m_listOffset), false);
@@ -666,9 +658,7 @@ void MenuRouteView::paintChange(QelGraphics3D& g) {
     const int phase = m_phase;
     matrix44 proj;
     matrix44 view;
-    vector3 target;
-    CalcMatrix(proj, view, target);
-    paintBackground(g, target);
+    const uint32_t base = beginPaint(g, proj, view);
     const bool list = GetSortKind() != kSortRoute3D;
     {
         Scope3D scope(g, proj, view);
@@ -685,7 +675,7 @@ void MenuRouteView::paintChange(QelGraphics3D& g) {
             p.x += m_listOffset;
             g.PushMatrix();
             nodeFrame(g, p, scale);
-            paintNodeArt(g, k, stage, static_cast<int>(kWhite), list, true);
+            paintNodeArt(g, k, stage, static_cast<int>(base), list, true);
             g.PopMatrix();
         }
         if (list) paintListTexts(g, m_fade, m_savedScroll);

@@ -264,3 +264,40 @@ TEST(StartHub, FriendRewardsAreAnnouncedOncePerStage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartHub, NothingIsPickedWhileBusyAndAClosedWebViewBringsBackThePlayTab) {
+    Hub hub(MenuRig::k3_2);
+    VESK_REQUIRE_GL(hub.rig.gl());
+    ASSERT_TRUE(hub.start({0, 1}));
+    VeskSaveData& save = hub.rig.app().GetSaveData();
+    save.m_route[1] = RouteSaveParam{1, 0, 3};
+    save.m_routeCount = 2;
+    hub.rebuild();
+    StartMenu* menu = hub.menu();
+    menu->GetRouteView().SetScroll(1.0f);
+    hub.rig.frame();
+    float x = 0.0f;
+    float y = 0.0f;
+    ASSERT_TRUE(menu->GetRouteView().ProjectNode(1, x, y));
+
+    menu->OnEvent(2);  // a dialog is up
+    hub.rig.tap(static_cast<int>(x), static_cast<int>(y));
+    hub.rig.settle(30);
+    EXPECT_EQ(hub.menuId(), 0);
+    menu->OnEvent(3);
+    hub.rig.tap(static_cast<int>(x), static_cast<int>(y));
+    hub.rig.settle(30);
+    EXPECT_EQ(hub.menuId(), MenuSystem::kMenuModeSelect);
+
+    hub.context().nextMenuId = MenuSystem::kMenuStart;
+    hub.rig.settle(2);
+    hub.menu()->ChangeState(StartMenu::kStateOthers);
+    hub.rig.app().GetMenuKeep().webViewClosed = true;
+    hub.rig.settle(1);
+    EXPECT_EQ(hub.menu()->GetState(), StartMenu::kStatePlay);
+    EXPECT_FALSE(hub.rig.app().GetMenuKeep().webViewClosed);
+}
+
+}  // namespace
