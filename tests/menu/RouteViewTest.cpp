@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/MenuOutsideData.h"
 #include "app/VeskAppMain.h"
+#include "engine/framework/QelDrawLog.h"
 #include "engine/framework/QelView.h"
 #include "menu/MenuRouteView.h"
 #include "tests/menu/RouteTestSupport.h"
@@ -351,6 +354,44 @@ TEST_F(RouteView, HoldingDuringTheAnimationSkipsToItsEnd) {
     EXPECT_FALSE(m_view.IsAnimating());
     EXPECT_EQ(save().m_sortKind, kSortRouteOrder);
     EXPECT_EQ(m_view.GetListColour(), 0xFFFFFFFFu);
+}
+
+TEST_F(RouteView, TheDifficultyLineShowsCappedLevelsAndTheRatingsItMay) {
+    seedRoute(3);
+    VeskMasterData& m = m_rig.app().GetMasterData();
+    ASSERT_TRUE(m.m_stages[1].isEnableAC());
+    ASSERT_FALSE(m.m_stages[2].isEnableAC());
+    const int levels[6] = {5, 150, 7, 8, 9, 10};
+    for (int d = 0; d < 6; ++d) m.m_stages[1].m_level[d] = m.m_stages[2].m_level[d] = levels[d];
+    StageSaveParam& s1 = save().m_stageSave[1];
+    s1.m_difficulty[0].m_rating = 2;
+    s1.m_difficulty[0].m_flags = kFlagCleared;
+    s1.m_difficulty[1].m_rating = 0x103;  // rated, never cleared: grey
+    s1.m_difficulty[3].m_rating = 1;      // an AC chart of a set not bought: no mark
+    m_view.Setup();
+    m_view.SetScroll(1.5f);  // both lines in full
+    m_rig.log().clear();
+    m_view.Paint(m_rig.g());
+
+    std::vector<std::string> levelTexts;
+    int dashes = 0;
+    for (const auto& e : m_rig.log().of(QelDrawEvent::kUVString)) {
+        if (e.event.size == 1) levelTexts.push_back(e.text);
+        if (e.event.size == 0 && e.text == "-") ++dashes;
+    }
+    // Stage 1 with its AC set: six columns; stage 2: three. Nothing above 99.
+    EXPECT_EQ(levelTexts, (std::vector<std::string>{"5", "99", "7", "8", "9", "10", "5", "99", "7"}));
+    // Stage 1: difficulty 2 unrated and the three AC ones; stage 2: all three unrated.
+    EXPECT_EQ(dashes, 4 + 3);
+
+    // Rating sprites of list 0 by their atlas cell, with the colour they were drawn in.
+    std::vector<std::pair<int, uint32_t>> marks;
+    for (const auto& e : m_rig.log().of(QelDrawEvent::kImage)) {
+        const int cell = static_cast<int>(e.event.sy) / 16 * 16 + static_cast<int>(e.event.sx) / 16;
+        if (cell == 103 || cell == 104 || cell == 209) marks.push_back({cell, e.event.colour & 0xFFFFFF00u});
+    }
+    EXPECT_EQ(marks, (std::vector<std::pair<int, uint32_t>>{
+                         {103, 0xFFFFFF00u}, {209, 0x80808000u}, {104, 0x80808000u}}));
 }
 
 }  // namespace
