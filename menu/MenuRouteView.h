@@ -32,6 +32,9 @@ class MenuRouteView : public MenuWidget {
     MenuRouteView();
     ~MenuRouteView() override = default;
 
+    using MenuWidget::OnTouch;
+    using MenuWidget::Run;
+
     void Setup();
     void ChangeRoute(int kind, bool sort);
     void Run(int value);

@@ -86,7 +86,6 @@ class StartMenu : public MenuBase {
     MenuScrollText m_scrollText;
     std::unique_ptr<MenuButton> m_sortButtons[kSortButtons];
     std::unique_ptr<MenuButton> m_othersButtons[kOthersButtons];
-    int m_sortBlink = 0;
     MenuRouteView m_routeView;
     int m_tutorialCounter = 0;
 };
