@@ -19,6 +19,7 @@
 #include "app/VeskAppSession.h"
 #include "app/VeskAppPorts.h"
 #include "app/VeskMasterData.h"
+#include "app/VeskMenuKeep.h"
 #include "app/VeskOptionSetting.h"
 #include "app/VeskProgress.h"
 #include "app/VeskSaveData.h"
@@ -258,6 +259,7 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
         bool shown = false;
     };
     TabBarState& GetTabBarState() { return m_tabBar; }
+    VeskMenuKeep& GetMenuKeep() { return m_menuKeep; }
 
     // Tutorial flags (through the tutorial seam).
     bool GetTutorialFlag(int flag) const { return m_tutorial->GetTutorialFlag(flag); }
@@ -358,4 +360,5 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     int m_language = 1;
     bool m_initialized = false;
     TabBarState m_tabBar;
+    VeskMenuKeep m_menuKeep;
 };

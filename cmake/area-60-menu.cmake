@@ -22,5 +22,9 @@ vesk_object_library(vesk_menu
     menu/MenuFormWidgets.cpp
     menu/MenuPlayNode.cpp
     menu/MenuCardKinds.cpp
-  LINK vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_gfx vesk_render
+    menu/MenuRouteGeometry.cpp
+    menu/MenuRouteView.cpp
+    menu/MenuRouteViewPaint.cpp
+    menu/StartMenu.cpp
+  LINK vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_hoststate vesk_gfx vesk_render vesk_mathio
        vesk_core PkgConfig::GLESV1)

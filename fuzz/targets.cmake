@@ -53,3 +53,4 @@ vesk_fuzz_target(transport_reply LIBS vesk_net vesk_netcrypto vesk_config vesk_f
   vesk_core vesk_deployment)
 vesk_fuzz_target(download_name LIBS vesk_net vesk_netcrypto vesk_config vesk_files vesk_hoststate vesk_mathio
   vesk_core vesk_deployment)
+vesk_fuzz_target(route LIBS vesk_menu vesk_deployment)

@@ -5,12 +5,6 @@
 #include "engine/framework/UVList.h"
 #include "menu/MenuDraw.h"
 
-namespace {
-
-constexpr int kWhite = static_cast<int>(MenuIcon::kWhite);
-
-}  // namespace
-
 void MenuBuyButton::Setup(int k, const char* p) {
     MenuButton::Setup();
     kind = k;

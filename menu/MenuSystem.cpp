@@ -8,13 +8,13 @@
 #include "menu/MenuBase.h"
 #include "menu/MenuDialog.h"
 #include "menu/MenuStandIn.h"
+#include "menu/StartMenu.h"
 #include "menu/MenuStore.h"
 
 void* g_MenuAlertViewDelegate = nullptr;
 
 MenuSystem::MenuSystem() {
-    // The start menu comes with its own change; until then a stand-in holds its place.
-    m_creators[kMenuStart] = [] { return new MenuStandIn(kMenuStart); };
+    m_creators[kMenuStart] = [this] { return new StartMenu(m_startMenuPort); };
 }
 
 MenuSystem::~MenuSystem() {

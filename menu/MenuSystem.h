@@ -22,6 +22,7 @@
 class MenuBase;
 class QelGraphics3D;
 class QelTouchPanel;
+class StartMenuServerPort;
 
 // The server side of the return to the foreground, given by the application
 // when it is online: the wake-up request and what its reply changes.
@@ -100,6 +101,8 @@ class MenuSystem {
     // Without a port (offline) the return to the foreground sends nothing. Not owned.
     void SetWakeupPort(MenuWakeupPort* port) { m_wakeup = port; }
     void SendWakeup();
+    // The start menu's data synchronisation; none without a port (offline). Not owned.
+    void SetStartMenuPort(StartMenuServerPort* port) { m_startMenuPort = port; }
     // Completion of the wake-up request; ud is the port that sent it.
     static void Callback_Wakeup(void* ud, int status);
 
@@ -128,6 +131,7 @@ class MenuSystem {
     MenuCreator m_creators[kMenuIdCount];
     std::function<void()> m_cancelConnection;
     MenuWakeupPort* m_wakeup = nullptr;
+    StartMenuServerPort* m_startMenuPort = nullptr;
 };
 
 // Process-wide alert delegate of the platform alert; cleared by the menu system's destructor.

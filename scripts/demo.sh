@@ -70,7 +70,7 @@ SCRIPT
   --script "$out/touch.txt" \
   --screenshot 1:"$out/frame-0001.png" --screenshot 6:"$out/frame-0006.png" \
   --screenshot 12:"$out/frame-0012.png" --screenshot 110:"$out/title.png" \
-  --screenshot 240:"$out/menu.png" --screenshot 600:"$out/frame-0600.png" \
+  --screenshot 180:"$out/hub.png" --screenshot 240:"$out/menu.png" --screenshot 600:"$out/frame-0600.png" \
   --boot-times --audio "$out/audio.wav" --summary "$out/summary.json"
 
 # The play scene, through the host's harness path (VESK_PLAY_STAGE, see the README): stage 0 on NORMAL,

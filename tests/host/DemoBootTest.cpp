@@ -141,13 +141,13 @@ TEST(DemoBoot, ATouchOnTheTitleScreenLeadsIntoTheMenuScene) {
     HostResult r = runHost(dir, args);
     ASSERT_EQ(r.status, 0) << r.output.substr(0, 4000);
     EXPECT_EQ(r.output.find("WARNING in native method"), std::string::npos) << r.output.substr(0, 4000);
-    EXPECT_NE(r.output.find("menu 0: stand-in"), std::string::npos) << r.output.substr(0, 4000);
+    EXPECT_EQ(r.output.find("menu 0: stand-in"), std::string::npos) << r.output.substr(0, 4000);
     const json summary = json::parse(hosttest::readAll(dir + "/summary.json"), nullptr, false);
     ASSERT_TRUE(summary.is_object());
     EXPECT_EQ(summary.value("javaException", true), false);
 
     // The title: its effects about the centre and the prompt 160 units below it; the menu scene's
-    // stand-in start menu shows its caption at the centre and no prompt.
+    // start hub shows the route's start node at the centre and no prompt.
     Image title;
     ASSERT_TRUE(readPng(dir + "/title.png", title));
     EXPECT_TRUE(lit(title, 0, 790, 640, 840)) << "no prompt";
@@ -155,7 +155,7 @@ TEST(DemoBoot, ATouchOnTheTitleScreenLeadsIntoTheMenuScene) {
     Image menu;
     ASSERT_TRUE(readPng(dir + "/menu.png", menu));
     EXPECT_FALSE(lit(menu, 0, 790, 640, 840)) << "the prompt is still there";
-    EXPECT_TRUE(lit(menu, 200, 440, 440, 520)) << "no menu caption";
+    EXPECT_TRUE(lit(menu, 200, 440, 440, 520)) << "no start node";
 }
 
 }  // namespace

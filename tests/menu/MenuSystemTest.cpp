@@ -9,6 +9,7 @@
 #include "menu/MenuDialog.h"
 #include "menu/MenuStandIn.h"
 #include "menu/MenuStore.h"
+#include "menu/StartMenu.h"
 #include "tests/menu/RecordingMenu.h"
 #include "tests/support/MenuRig.h"
 
@@ -115,16 +116,14 @@ TEST_F(MenuSystemFrames, IdsWithoutAMenuOpenTheStartMenuAndTheBackKeyStillWorks)
     m_rig.stop();
 }
 
-TEST_F(MenuSystemFrames, WithoutARealMenuTheStartMenuIsAStandIn) {
+TEST_F(MenuSystemFrames, AnIdWithoutAMenuOpensTheStartHub) {
     MenuScene scene;
     m_rig.start(&scene);
     m_rig.frame();
-    auto* standIn = dynamic_cast<MenuStandIn*>(scene.GetMenuSystem()->GetCurrentMenu());
-    ASSERT_NE(standIn, nullptr);
-    EXPECT_EQ(standIn->GetId(), 0);
+    ASSERT_NE(dynamic_cast<StartMenu*>(scene.GetMenuSystem()->GetCurrentMenu()), nullptr);
     scene.GetMenuSystem()->GetContext().nextMenuId = 3;
     m_rig.frame();
-    EXPECT_NE(dynamic_cast<MenuStandIn*>(scene.GetMenuSystem()->GetCurrentMenu()), nullptr);
+    EXPECT_NE(dynamic_cast<StartMenu*>(scene.GetMenuSystem()->GetCurrentMenu()), nullptr);
     EXPECT_EQ(scene.GetMenuSystem()->GetCurrentMenuId(), 0);
     m_rig.stop();
 }
