@@ -18,6 +18,7 @@
 #include "game/VeskGameData.h"
 #include "game/VeskPlayJudge.h"
 #include "game/VeskPlayTime.h"
+#include "game/VeskScenery.h"
 
 class VeskAppMain;
 class VeskChartAssetLoader;
@@ -235,6 +236,12 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     // The layers of a play frame, in the order Paint draws them.
     void DrawGameStage(QelGraphics3D& g);
     void DrawGameStageBGModel(QelGraphics3D& g);
+    void DrawBGColor(QelGraphics3D& g, int t, float pulse);
+    void DrawBGImage(QelGraphics3D& g, int t);
+    void DrawBGVisualizer(QelGraphics3D& g, int t);
+    void DrawVisualizer(QelGraphics3D& g, int kind, int colour);
+    void DrawVisualizerRotation(QelGraphics3D& g, int colour, float time, float level);
+    bool setFog(unsigned colour, float density);
     void DrawGameStageCharacter(QelGraphics3D& g);
     void DrawGameStageFeverEffect(QelGraphics3D& g);
     void DrawGameStageEffect(QelGraphics3D& g);
@@ -426,6 +433,15 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void drawHudEndEffects();
     void playHudEffect(int effect, int frame, float x, float y, const vector3& direction, float alpha,
                        bool flip = false);
+
+    // Background drawing.
+    void drawBackground(QelGraphics3D& g);
+    void drawBGPattern(QelGraphics3D& g, const VeskImageKeyData& k, float fade);
+    bool skinVisualizer(int& kind, int& colour) const;
+    void applyBGFog();
+    void releaseBGFog();
+    VeskSceneryMesh m_sceneryMesh;
+    VeskSceneryMesh m_sceneryGlow;
 
     int m_skinTextureCount = 0;
     int m_skinUVCount = 0;
