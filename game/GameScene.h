@@ -18,6 +18,7 @@
 #include "game/VeskGameData.h"
 #include "game/VeskPlayJudge.h"
 #include "game/VeskPlayTime.h"
+#include "game/VeskFeverBurst.h"
 #include "game/VeskScenery.h"
 
 class VeskAppMain;
@@ -442,6 +443,9 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void releaseBGFog();
     VeskSceneryMesh m_sceneryMesh;
     VeskSceneryMesh m_sceneryGlow;
+    uint32_t m_feverSeed = 0;
+    std::vector<VeskFeverBurst::ShellPoint> m_feverShell;
+    VeskFeverMesh m_feverMesh;
 
     int m_skinTextureCount = 0;
     int m_skinUVCount = 0;

@@ -210,8 +210,6 @@ void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
     DrawMark(g, m_billboard, 0.3f + 0.35f * m_beatPulse);
 }
 
-void GameScene::DrawGameStageFeverEffect(QelGraphics3D&) {}
-
 void GameScene::DrawGameStageEffect(QelGraphics3D& g) {
     loadSnapshot(g);
     QelEffectManager& e = m_app.GetEffectManager();

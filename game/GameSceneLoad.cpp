@@ -471,6 +471,8 @@ void GameScene::SetPlayerParam() {
 bool GameScene::SetStageData(bool reuse) {
     m_gameCount = m_previousCount = 0.0f;
     m_lastScreenTouchTime = -1;
+    m_feverSeed = static_cast<uint32_t>(GetRand(0x7fffffff));
+    m_feverShell = VeskFeverBurst::shell(m_feverSeed);
     m_app.ReleaseTexture(8);
     if (!reuse) {
         ReleaseSkinData();
