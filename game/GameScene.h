@@ -19,6 +19,7 @@
 #include "game/VeskPlayJudge.h"
 #include "game/VeskPlayTime.h"
 #include "game/VeskFeverBurst.h"
+#include "game/VeskFlowItems.h"
 #include "game/VeskScenery.h"
 
 class VeskAppMain;
@@ -243,6 +244,9 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void DrawVisualizer(QelGraphics3D& g, int kind, int colour);
     void DrawVisualizerRotation(QelGraphics3D& g, int colour, float time, float level);
     bool setFog(unsigned colour, float density);
+    void ExecFlowItem();
+    void DrawFlowItem(QelGraphics3D& g);
+    const VeskFlowItems& flowItems() const { return m_flowItems; }
     void DrawGameStageCharacter(QelGraphics3D& g);
     void DrawGameStageFeverEffect(QelGraphics3D& g);
     void DrawGameStageEffect(QelGraphics3D& g);
@@ -446,6 +450,7 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     uint32_t m_feverSeed = 0;
     std::vector<VeskFeverBurst::ShellPoint> m_feverShell;
     VeskFeverMesh m_feverMesh;
+    VeskFlowItems m_flowItems;
 
     int m_skinTextureCount = 0;
     int m_skinUVCount = 0;

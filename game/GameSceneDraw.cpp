@@ -171,6 +171,7 @@ void GameScene::DrawGameStageBGModel(QelGraphics3D& g) {
     loadSnapshot(g);
     m_billboard = g.CalcTransposeMatrix();
     qelc::QelcDevice::GL::setServerState(GL_DEPTH_TEST, true);
+    DrawFlowItem(g);
     releaseBGFog();
 }
 

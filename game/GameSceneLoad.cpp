@@ -473,6 +473,7 @@ bool GameScene::SetStageData(bool reuse) {
     m_lastScreenTouchTime = -1;
     m_feverSeed = static_cast<uint32_t>(GetRand(0x7fffffff));
     m_feverShell = VeskFeverBurst::shell(m_feverSeed);
+    m_flowItems.initFlowItem();
     m_app.ReleaseTexture(8);
     if (!reuse) {
         ReleaseSkinData();
