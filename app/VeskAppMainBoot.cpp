@@ -169,4 +169,5 @@ void VeskAppMain::applyStartReplyAtBoot() {
     }
     SaveGameData();
     LoadGameData();
+    m_saveData.CompletePendingContentPurchase(m_sessionHost);
 }

@@ -38,6 +38,8 @@ class VeskMessageWindowPort {
     virtual void ExecMsgWindow(const QelTouchPanel* panel) = 0;
     virtual void DrawMsgWindow(QelGraphics3D& g) = 0;
     virtual void DestroyMsgWindow() = 0;
+    // The window of bonus i (0 or 1) of a level; false when that bonus does not exist.
+    virtual bool StartLevelUpBonusWindow(int, int) { return false; }
 };
 
 class VeskTutorialPort {

@@ -2,6 +2,7 @@
 
 #include "app/VeskAppMain.h"
 #include "engine/host/UIDevice.h"
+#include "engine/host/VeskSafeName.h"
 #include "qelc/QelcLibUtil.h"
 
 int VeskAppSessionHost::Language() const {
@@ -62,4 +63,24 @@ void VeskAppSessionHost::RegisterPush(const char* url, const char* version, cons
 bool VeskAppSessionHost::ShowWebView(const char*) {
     qelc_logPrint("web views are not built: the information page stays closed");
     return false;
+}
+
+void VeskAppSessionHost::SwitchToMenu() {
+    m_app.ChangeScene(VeskAppMain::kSceneMenu);
+}
+
+bool VeskAppSessionHost::RequestReplyCode(const char* url, int& code) {
+    VeskOnlineClient* client = m_app.m_session.GetClient();
+    // The URL comes back from the save file: only an http(s) URL is sent.
+    if (client == nullptr || !vesk_isHttpUrl(url) || client->ParseXMLFileAtURL(url) != 0) return false;
+    const SmartPtr<zuXmlTreeManager> reply = client->GetXMLTree();
+    const tinyxml2::XMLElement* root = reply.IsNull() ? nullptr : reply->FirstChildElement();
+    const tinyxml2::XMLElement* codeElement = root != nullptr ? root->FirstChildElement("code") : nullptr;
+    if (codeElement == nullptr) return false;
+    code = vesk_xmlInt(codeElement, 0);
+    return true;
+}
+
+void VeskAppSessionHost::RegistAddStageEffect(int stage) {
+    m_app.m_session.RegistAddStageEffect(stage);
 }

@@ -3,11 +3,12 @@
 // message window, scene and restart request (VeskSessionHost over VeskAppMain).
 //
 // Threads: rendering thread only.
+#include "app/VeskSaveData.h"
 #include "online/VeskOnlinePorts.h"
 
 class VeskAppMain;
 
-class VeskAppSessionHost : public VeskSessionHost {
+class VeskAppSessionHost : public VeskSessionHost, public VeskPendingContentHost {
   public:
     explicit VeskAppSessionHost(VeskAppMain& app) : m_app(app) {}
 
@@ -28,6 +29,16 @@ class VeskAppSessionHost : public VeskSessionHost {
     // No web view is built on this platform yet: none is open and none opens.
     bool IsWebViewOpen() const override { return false; }
     bool ShowWebView(const char* url) override;
+    void CloseWebView() override {}
+    void OpenBriefingPage() override {}
+    void UsePageCallback() override {}
+    void SwitchToMenu() override;
+
+    // Completing a content purchase left pending: the saved request sent again through the client.
+    bool RequestReplyCode(const char* url, int& code) override;
+    void RegistAddStageEffect(int stage) override;
+    // The start menu keeps no tab yet.
+    void ResetStartMenuTab() override {}
 
   private:
     VeskAppMain& m_app;

@@ -32,6 +32,9 @@ class VeskAppWindows : public VeskMessageWindowPort,
     void ExecMsgWindow(const QelTouchPanel* panel) override;
     void DrawMsgWindow(QelGraphics3D& g) override { m_box.DrawMsgWindow(g); }
     void DestroyMsgWindow() override { m_box.DestroyMsgWindow(); }
+    bool StartLevelUpBonusWindow(int level, int i) override {
+        return m_box.StartLevelUpBonusWindow(level, i);
+    }
 
     // VeskTutorialPort
     void ExecTutorial() override { m_tutorial.ExecTutorial(); }

@@ -6,4 +6,5 @@ vesk_object_library(vesk_online
     online/VeskSession.cpp
     online/VeskStageClearQueue.cpp
     online/VeskPackUpdater.cpp
-  LINK vesk_appdata vesk_config vesk_files vesk_files_device vesk_core PkgConfig::TINYXML2)
+    online/VeskServerClient.cpp
+  LINK vesk_net vesk_netcrypto vesk_appdata vesk_config vesk_files vesk_files_device vesk_core PkgConfig::TINYXML2)

@@ -12,5 +12,5 @@ vesk_object_library(vesk_app
     app/VeskSoundGlue.cpp
     app/VeskAppFactory.cpp
     app/VeskHarnessPlay.cpp
-  LINK vesk_online vesk_files_device vesk_appdata vesk_appui vesk_appeffect vesk_effect vesk_host vesk_gfx vesk_render vesk_model vesk_sound vesk_config vesk_files vesk_hoststate
+  LINK vesk_online vesk_net vesk_files_device vesk_appdata vesk_appui vesk_appeffect vesk_effect vesk_host vesk_gfx vesk_render vesk_model vesk_sound vesk_config vesk_files vesk_hoststate
        vesk_core PkgConfig::GLESV1 PkgConfig::TINYXML2)

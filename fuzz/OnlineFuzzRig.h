@@ -13,6 +13,7 @@
 #include "engine/host/UserPreferences.h"
 #include "engine/host/zuIniFileParser.h"
 #include "online/VeskOnlinePorts.h"
+#include "tests/support/MemoryPreferences.h"
 
 namespace vesk_fuzz {
 
@@ -53,6 +54,10 @@ class QuietHost : public VeskSessionHost {
     void RegisterPush(const char*, const char*, const char*, const char*) override {}
     bool IsWebViewOpen() const override { return false; }
     bool ShowWebView(const char*) override { return true; }
+    void CloseWebView() override {}
+    void OpenBriefingPage() override {}
+    void UsePageCallback() override {}
+    void SwitchToMenu() override {}
 
     int stats[8] = {1, 1, 1, 1, 1, 1, 1, 1};
 };
@@ -64,11 +69,6 @@ class OnlineWorld {
     OnlineWorld() {
         JNILib::setResourcePath(ScratchDir::get().path().c_str());
         JNILib::setCachePath(ScratchDir::get().path().c_str());
-        UserPreferences::HostIo io;
-        io.load = &OnlineWorld::load;
-        io.save = &OnlineWorld::save;
-        UserPreferences::getInstance()->setHostIo(io);
-        UserPreferences::getInstance()->load();
         master.m_stageCount = kStages;
         master.m_stages = new StageParam[kStages];
         for (int i = 0; i < kStages; ++i) master.m_stages[i].m_availability = 0x02;
@@ -83,17 +83,11 @@ class OnlineWorld {
     }
     ~OnlineWorld() {
         std::remove((ScratchDir::get().path() + "/version.cfg").c_str());
-        UserPreferences::getInstance()->clear();
-        UserPreferences::getInstance()->setHostIo(UserPreferences::HostIo());
         JNILib::setResourcePath("");
         JNILib::setCachePath("");
-        text().clear();
     }
 
-    static std::string& text() {
-        static std::string t;
-        return t;
-    }
+    static std::string& text() { return vesk::test::MemoryPreferences::text(); }
 
     VeskMasterData master;
     VeskSaveData saveData;
@@ -103,14 +97,7 @@ class OnlineWorld {
     QuietHost host;
 
   private:
-    static bool load(std::string& out) {
-        out = text();
-        return !out.empty();
-    }
-    static bool save(const std::string& t) {
-        text() = t;
-        return true;
-    }
+    vesk::test::MemoryPreferences m_prefs;
 };
 
 }  // namespace vesk_fuzz

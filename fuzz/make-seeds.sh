@@ -46,6 +46,14 @@ printf '[version]\nversion = 12\n' > "$seeds/settings/version.cfg"
 printf '<?xml version="1.0"?><reply><status>0</status><list><item id="1">a</item><item id="2">b</item></list></reply>' \
   > "$seeds/xml_reply/reply.xml"
 
+# Stage-clear replies: ranked with a mission, unranked, an error code.
+rm -rf "${seeds:?}/stage_clear_reply"
+mkdir -p "$seeds/stage_clear_reply"
+printf '<?xml version="1.0"?><r><code>0</code><ranking><before>120</before><after>95</after></ranking><mission>m1</mission></r>' \
+  > "$seeds/stage_clear_reply/ranked.xml"
+printf '<r><code>0</code><ranking><after>0</after></ranking></r>' > "$seeds/stage_clear_reply/unranked.xml"
+printf '<r><code>12</code><message><ja>x</ja><en>maintenance</en></message></r>' > "$seeds/stage_clear_reply/error.xml"
+
 $content preferences "$seeds/preferences/prefs.xml" OPTION=1 COUNT=3 NAME=player
 
 $synth --samples 4410 --rate 22050 --channels 1 --tone 440 --quality 0 "$seeds/vorbis/mono.ogg"
@@ -98,5 +106,17 @@ for f in perfect late; do
   { printf '\x00'; cat "$work/$f.dat"; } > "$seeds/replay/check-$f.bin"
   { printf '\x01'; cat "$work/$f.dat"; } > "$seeds/replay/dump-$f.bin"
 done
+
+# Replies as the web-request client receives them, and download URLs.
+rm -rf "${seeds:?}/transport_reply" "${seeds:?}/download_name"
+mkdir -p "$seeds/transport_reply" "$seeds/download_name"
+printf '<?xml version="1.0" encoding="UTF-8"?>\n<response><code>0</code><sid>ab12</sid><my_coin>30</my_coin></response>\n' \
+  > "$seeds/transport_reply/start.xml"
+printf '<r><code/></r>' > "$seeds/transport_reply/empty_code.xml"
+printf '<r><code>99999999999</code><ranking><before>3</before><after>1</after></ranking></r>' \
+  > "$seeds/transport_reply/big_code.xml"
+printf 'http://127.0.0.1:18080/files/music/set1/song1.ogg?v=2#top' > "$seeds/download_name/music.txt"
+printf 'http://127.0.0.1:18080/files/../save.bin' > "$seeds/download_name/parent.txt"
+printf 'stage01.zip' > "$seeds/download_name/bare.txt"
 
 du -sh "$seeds"

@@ -47,3 +47,9 @@ vesk_fuzz_target(version_file LIBS vesk_online vesk_net vesk_files_device vesk_a
 # The query cipher and base64 of the server protocol.
 vesk_fuzz_target(query_cipher LIBS vesk_netcrypto)
 vesk_fuzz_target(base64 LIBS vesk_netcrypto)
+vesk_fuzz_target(stage_clear_reply LIBS vesk_playreply vesk_config vesk_files vesk_host vesk_sound vesk_mathio vesk_core vesk_deployment)
+# The web-request client's reply handling and the download names.
+vesk_fuzz_target(transport_reply LIBS vesk_net vesk_netcrypto vesk_config vesk_files vesk_hoststate vesk_mathio
+  vesk_core vesk_deployment)
+vesk_fuzz_target(download_name LIBS vesk_net vesk_netcrypto vesk_config vesk_files vesk_hoststate vesk_mathio
+  vesk_core vesk_deployment)

@@ -206,6 +206,9 @@ void GameScene::Run() {
         case kGameExitScene:
             ExecExitScene();
             break;
+        case kGameWaitEventStart:
+            ExecEventStartCom();
+            break;
         default:
             break;
     }

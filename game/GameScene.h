@@ -183,6 +183,12 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     // Reads code, ranking/after, ranking/before and mission of a reply (null: no reply).
     void applyStageClearReply(zuXmlTreeManager* reply);
     static int WebCallBackFunc_StageClear(void* scene, const char* command);
+    // Event stages: the start request before play, answered before play begins.
+    void StartEventStartCom();
+    void ExecEventStartCom();
+    static void Callback_ComCmStageStart(void* scene, int status);
+    static void Callback_ComEventStageClear(void* scene, int status);
+    bool eventStartReplied() const { return m_eventStartReply; }
     // The mission page's address for the mission text (empty when there is none).
     std::string missionPageUrl() const;
 
@@ -262,7 +268,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void DrawMark(QelGraphics3D& g, const matrix44& billboard, float lineBrightness);
     float calcMarkerAlpha(float t, const VeskMarkData& mark) const;
     bool checkMarkerDispSpEffect(float t, float time) const;
-    void drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, const VeskMarkData& mark, float alpha);
+    // Refills the mark's ribbon arrays in place.
+    void drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, VeskMarkData& mark, float alpha);
     void drawHitTimingCircle(QelGraphics3D& g, const matrix44& billboard, const vector3& position, float size,
                              float alpha);
     void drawHitMessagesEffect(int id, const vector3& position, float fraction);
@@ -407,7 +414,12 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     std::string m_missionText;
     SComStageClearParam m_lastReport;
     bool m_replaySaved = false;
+    bool m_eventStartReply = false;
+    bool m_eventClearReply = false;
     bool resultTouched();
+    void execClearOrFailed(int sound, int frames);
+    // The logical view in y-down 2D, colour white.
+    void begin2D(QelGraphics3D& g);
 
     // Camera state of the frame and the drawing snapshot of the drawn frame.
     matrix44 m_viewport;
@@ -426,8 +438,9 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     EffectData* playMarkEffect(int bank, int effect, int group, int uvOffset);
     void drawOneMark(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
                      VeskMarkData& m, bool paired);
-    void drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
-                          VeskMarkData& m);
+    void drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, MarkInfo& info, VeskMarkData& m);
+    void drawStrip(QelGraphics3D& g, const std::vector<vector3>& v, size_t from, size_t count,
+                   unsigned colour, int primitive);
     void drawGuideLine(QelGraphics3D& g, const vector3& from, const vector3& to, unsigned colour,
                        float brightness);
     void drawMarkMessage(bool adlib, unsigned rank, int judgeTime, float lateBound, float beat);

@@ -349,7 +349,18 @@ void GameScene::drawHitTimingCircle(QelGraphics3D& g, const matrix44& billboard,
     g.PopMatrix();
 }
 
-void GameScene::drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, const VeskMarkData& m, float x) {
+void GameScene::drawStrip(QelGraphics3D& g, const std::vector<vector3>& v, size_t from, size_t count,
+                          unsigned colour, int primitive) {
+    g.drawArray_clear(3);
+    for (size_t k = from; k < from + count && k < v.size(); ++k) {
+        if (!(g.drawArray_pushVertex(v[k].x, v[k].y, v[k].z) &&
+              g.drawArray_pushColor(static_cast<int>(colour))))
+            break;
+    }
+    g.drawArray_flush(primitive);
+}
+
+void GameScene::drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, VeskMarkData& m, float x) {
     const float t = static_cast<float>(m_displayTime);
     if (info.isEvaluated() || t >= m.longEndTime || m.split.empty() || t >= m.split.back().time) return;
     if (m_judge.getMarkerAnimeIndex(&m) < 0) return;
@@ -363,34 +374,86 @@ void GameScene::drawLongShotEffect(QelGraphics3D& g, const MarkInfo& info, const
         if (m_player.appearLate && m.longEndTime >= t + 500.0f) h = t + 500.0f;
     }
     if (l > h) return;
-    const unsigned colour =
-        brightnessScaled(m.colour, 0.25f + 0.375f * m_beatFraction, static_cast<int>(x * 255.0f));
+    // The split points inside [l, h].
+    const int n = m.splitCount();
+    int first = 0;
+    while (first < n && !(m.split[first].time > l)) ++first;
+    int last = n - 1;
+    if (h < m.longEndTime)
+        while (last >= first && m.split[last].time > h) --last;
+    const int count = last - first + 1;
+    const float s = m_beatFraction;
+    const unsigned colour = brightnessScaled(m.colour, 0.25f + 0.375f * s, static_cast<int>(x * 255.0f));
     const int kind = m_judge.getMarkerHitType(&m);
+    QelEffectManager& em = m_app.GetEffectManager();
     int endUv = -1;
-    if (kind == kMarkHold || kind == kMarkSlideHold || kind == kMarkDualHold || kind == kMarkScratch) {
-        g.SetLineWidth(m_beatFraction * 2.0f + 3.0f);
-        g.SetBlendMode(2);
+    g.SetBlendMode(2);
+    if (kind == kMarkHold) {
+        g.SetLineWidth(s * 2.0f + 3.0f);
         DrawWay(g, static_cast<int>(l), static_cast<int>(h), static_cast<int>(colour),
                 static_cast<int>(colour));
-        endUv = kind == kMarkHold ? 29 : kind == kMarkScratch ? 30 : kind == kMarkSlideHold ? 41 : 42;
-    } else if (kind == kMarkBeat) {
-        QelEffectManager& em = m_app.GetEffectManager();
+        endUv = 29;
+    } else if (kind == kMarkScratch && count >= 2 && m.splitExtra[1].size() >= static_cast<size_t>(n)) {
+        g.SetLineWidth(1.5f);
+        drawStrip(g, m.splitExtra[0], static_cast<size_t>(first), static_cast<size_t>(count), colour,
+                  GL_LINE_STRIP);
+        const unsigned second =
+            brightnessScaled(m.colour, (1.0f - s) * 0.375f + 0.25f, static_cast<int>(x * 255.0f));
+        drawStrip(g, m.splitExtra[1], static_cast<size_t>(first), static_cast<size_t>(count), second,
+                  GL_LINE_STRIP);
+        endUv = 30;
+    } else if (kind == kMarkBeat && count >= 1) {
         const int frames = em.CalcPlayFrame(1, 3);
-        for (int j = 0; j < m.splitCount(); ++j) {
-            const VeskRouteSplit& s = m.split[j];
-            if (s.time <= l || s.time > h) continue;
+        for (int j = first; j <= last; ++j) {
+            const VeskRouteSplit& p = m.split[j];
             if (EffectData* e = playMarkEffect(1, 3, 1, m_judge.getMarkerAnimeIndex(&m) - 1)) {
-                e->m_position = vector3(s.x, s.y, s.z);
-                e->m_frame = 2 * j + static_cast<int>(m_beatFraction * static_cast<float>(frames));
+                e->m_position = vector3(p.x, p.y, p.z);
+                e->m_frame = 2 * j + static_cast<int>(s * static_cast<float>(frames));
                 e->m_color = colourOf(m.colour, x * x);
             }
         }
+    } else if (kind == kMarkSlideHold && count >= 2 && m.splitExtra[0].size() >= 2 * static_cast<size_t>(n)) {
+        // The camera's up vector turned about the view by the flick heading: the slide's side.
+        vector3 up = m_camera.up;
+        up.Normalize();
+        matrix44 turn;
+        turn.RotateRad(m_viewDirection, (90.0f - m.screenAngle) * kPi / 180.0f);
+        up.Mul(turn);
+        up.Mul(3.0f);
+        for (int j = 0; j < count; ++j) {
+            const VeskRouteSplit& p = m.split[first + j];
+            m.splitExtra[0][2 * j] = vector3(p.x, p.y, p.z);
+            m.splitExtra[0][2 * j + 1] = vector3(p.x + up.x, p.y + up.y, p.z + up.z);
+        }
+        drawStrip(g, m.splitExtra[0], 0, 2 * static_cast<size_t>(count),
+                  withAlpha(colour, static_cast<int>(x * 128.0f)), GL_TRIANGLE_STRIP);
+        endUv = 41;
+        if (EffectData* e = playMarkEffect(1, 39, 1, 10)) {
+            e->m_position = m_chart.GetWayPosition(m.longEndTime);
+            e->m_rotation = 90.0f - m.screenAngle;
+            e->m_color = colourOf(m.colour, x * x);
+        }
+    } else if (kind == kMarkDualHold && count >= 2 && m.splitExtra[1].size() >= 2 * static_cast<size_t>(n) &&
+               m.splitExtra[2].size() >= static_cast<size_t>(n)) {
+        for (int j = 0; j < count; ++j) {
+            const VeskRouteSplit& p = m.split[first + j];
+            vector3 side = m.splitExtra[2][first + j];
+            side.Cross(m_viewDirection);
+            side.Normalize();
+            const vector3 at(p.x, p.y, p.z);
+            m.splitExtra[0][2 * j] = plus(at, side, 0.2f);
+            m.splitExtra[0][2 * j + 1] = plus(at, side, 0.5f);
+            m.splitExtra[1][2 * j] = plus(at, side, -0.2f);
+            m.splitExtra[1][2 * j + 1] = plus(at, side, -0.5f);
+        }
+        drawStrip(g, m.splitExtra[0], 0, 2 * static_cast<size_t>(count), colour, GL_TRIANGLE_STRIP);
+        drawStrip(g, m.splitExtra[1], 0, 2 * static_cast<size_t>(count), colour, GL_TRIANGLE_STRIP);
+        endUv = 42;
     }
     if (endUv >= 0 && checkMarkerDispSpEffect(t, m.longEndTime)) {
         if (EffectData* e = playMarkEffect(1, 3, 1, endUv)) {
             e->m_position = m_chart.GetWayPosition(m.longEndTime);
-            e->m_frame = static_cast<int>(m_beatFraction *
-                                          static_cast<float>(m_app.GetEffectManager().CalcPlayFrame(1, 3)));
+            e->m_frame = static_cast<int>(s * static_cast<float>(em.CalcPlayFrame(1, 3)));
             e->m_color = colourOf(m.colour, x * x);
         }
     }
@@ -407,8 +470,8 @@ void GameScene::DrawMark(QelGraphics3D& g, const matrix44& billboard, float line
     }
 }
 
-void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, float lineBrightness,
-                                 MarkInfo& info, VeskMarkData& m) {
+void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, MarkInfo& info,
+                                 VeskMarkData& m) {
     const float t = static_cast<float>(m_displayTime);
     const float frameF = getGameCount(2);
     const float b = m_beat;
@@ -461,7 +524,6 @@ void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, fl
             e->m_color.a *= ai;
         }
         if (rank == 1) drawMarkMessage(false, rank, judgeTime, m.lateBound + lead, b);
-        (void)lineBrightness;
     }
 }
 
@@ -483,7 +545,7 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
     const bool visible = checkMarkerDispSpEffect(t, static_cast<float>(m.time)) && alpha > 0.0f;
     if (m.kind == kMarkMerryGoRound) {
         if (frame >= m.appearFrame && frame <= m.disappearFrame && !paired)
-            drawMerryGoRound(g, billboard, lineBrightness, info, m);
+            drawMerryGoRound(g, billboard, info, m);
         return;
     }
     if (frame < m.appearFrame || frame > m.disappearFrame) return;
@@ -551,13 +613,11 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
         e->m_frame = static_cast<int>((frameF * kVeskFrameMs - judgeFrom) / kVeskFrameMs);
         e->m_color.a *= alpha;
     };
-    bool postedNothing = false;
     if (shownDirectional(kind)) {
         const float a = m.screenAngle * kPi / 180.0f;
         const float f = judged && rank >= 2 ? VeskDrawRules::flyOffFraction(t, info.judgeTime, b) : 0.0f;
         const vector3 extra(std::cos(a) * 128.0f * f, -std::sin(a) * 128.0f * f, 0.0f);
         if (!judged || (rank >= 2 && t - static_cast<float>(info.judgeTime) < b / 4.0f)) {
-            postedNothing = true;
             if (m.displayFlagB) drawGuideLine(g, lineFrom, lineTo, m.colour, lineBrightness);
             if (visible && anim >= 0) sprite(extra);
             if (visible) {
@@ -576,10 +636,8 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
     } else if (judged) {
         if (!(rank == 1 && adlib)) hitOrMiss(vector3());
     } else if (!adlib) {
-        postedNothing = true;
         if (m.displayFlagB) drawGuideLine(g, lineFrom, lineTo, m.colour, lineBrightness);
         if (!(isLong && t >= static_cast<float>(m.time)) && visible && anim >= 0) sprite(vector3());
     }
     if (judged) drawMarkMessage(adlib, info.rank, info.judgeTime, m.lateBound, b);
-    (void)postedNothing;
 }

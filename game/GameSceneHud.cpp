@@ -32,6 +32,16 @@ int& GameScene::endEffectCounter() {
     return counter;
 }
 
+void GameScene::begin2D(QelGraphics3D& g) {
+    g.SetMatrixMode(1);
+    g.LoadIdentiry();
+    g.Ortho(0.0f, static_cast<float>(logicalWidth()), static_cast<float>(logicalHeight()), 0.0f, 0.0f,
+            1000.0f);
+    g.SetMatrixMode(0);
+    g.LoadIdentiry();
+    g.m_color = 0xFFFFFFFFu;
+}
+
 void GameScene::DrawMenuTop(QelGraphics3D& g, const char* text) {
     const int w = logicalWidth();
     g.DrawUVDataString(m_app.GetUVList(0), 2, text, w / 2, 18, -1, 18);
@@ -280,12 +290,7 @@ void GameScene::DrawGameStageMenu(QelGraphics3D& g) {
     const int h = logicalHeight();
     const float t = static_cast<float>(m_displayTime);
     qelc::QelcDevice::GL::setServerState(GL_DEPTH_TEST, false);
-    g.SetMatrixMode(1);
-    g.LoadIdentiry();
-    g.Ortho(0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f, 0.0f, 1000.0f);
-    g.SetMatrixMode(0);
-    g.LoadIdentiry();
-    g.m_color = 0xFFFFFFFFu;
+    begin2D(g);
     UVList& font = m_app.GetUVList(0);
 
     g.DrawRect(8, 8, 16, 16);

@@ -186,13 +186,19 @@ void GameScene::ExecLoadStage() {
             prepareSounds();
             break;
         }
-        case 7:
+        case 7: {
             m_gameCount = 0.0f;
             m_previousCount = 0.0f;
+            const int* clears = m_app.GetProgress().getStageClearInformation();
+            if (isEventStage() && clears != nullptr && clears[1] >= 2) {
+                StartEventStartCom();
+                break;
+            }
             setGameScene(kGameStage);
             qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "play start %s",
                                        m_replay ? "replay" : "live");
             break;
+        }
         default:
             if (m_subState > kDownloadBase) execDownload();
             break;

@@ -18,6 +18,12 @@ class GameSceneHost {
     virtual bool isMicPlay() = 0;
     // Opens a page in the host's web view; false when there is none.
     virtual bool openWebView(const std::string&) { return false; }
+    // The event stage-start request; done gets the transport's status (1 success, 2 or 3
+    // failure). Without an online layer it fails at once.
+    virtual void requestEventStageStart(int playId, std::function<void(int status)> done) {
+        (void)playId;
+        if (done) done(2);
+    }
 };
 
 // The host bridge and the process-wide microphone.

@@ -18,6 +18,7 @@
 #include "game/GameScene.h"
 #include "game/VeskDrawRules.h"
 #include "game/VeskRating.h"
+#include "game/VeskStageClearReply.h"
 #include "online/SComStageClearParam.h"
 #include "online/kpNetworkCpp.h"
 #include "online/kpServerManager.h"
@@ -77,13 +78,17 @@ void GameScene::StartStageClear() {
     m_app.GetSoundManager().StopAllSound();
 }
 
-void GameScene::ExecStageClear() {
+void GameScene::execClearOrFailed(int sound, int frames) {
     if (!m_clearStarted) {
-        m_app.PlaySE(7);
+        m_app.PlaySE(sound);
         m_clearStarted = true;
         return;
     }
-    if (++m_clearCounter > 2 * effectFrames(m_app, 36) + 10) StartResultScene();
+    if (++m_clearCounter > frames) StartResultScene();
+}
+
+void GameScene::ExecStageClear() {
+    execClearOrFailed(7, 2 * effectFrames(m_app, 36) + 10);
 }
 
 void GameScene::DrawStageClear(QelGraphics3D&) {
@@ -98,12 +103,7 @@ void GameScene::StartStageFailed() {
 }
 
 void GameScene::ExecStageFailed() {
-    if (!m_clearStarted) {
-        m_app.PlaySE(8);
-        m_clearStarted = true;
-        return;
-    }
-    if (++m_clearCounter > effectFrames(m_app, 37)) StartResultScene();
+    execClearOrFailed(8, effectFrames(m_app, 37));
 }
 
 void GameScene::DrawStageFailed(QelGraphics3D&) {
@@ -262,6 +262,11 @@ void GameScene::ExecResultScene() {
             }
             break;
         case 8:
+            // The bonus windows of the reached level, one a frame (the scene waits while one is open).
+            while (r.levelUpBonus < 2) {
+                if (m_app.GetMessageWindow().StartLevelUpBonusWindow(r.shownLevel, r.levelUpBonus++)) return;
+            }
+            r.levelUpBonus = 0;
             m_app.SetTutorialFlag(99, true);
             r.subState = 6;
             if (!m_app.GetTutorialFlag(148)) {
@@ -382,24 +387,8 @@ void GameScene::Callback_ComStageClear(void* scene, int status) {
 }
 
 void GameScene::applyStageClearReply(zuXmlTreeManager* reply) {
-    int code = -1;
-    int rank = -1;
-    int up = 0;
-    const char* mission = nullptr;
-    tinyxml2::XMLElement* root = reply != nullptr ? reply->RootElement() : nullptr;
-    tinyxml2::XMLElement* c = root != nullptr ? root->FirstChildElement("code") : nullptr;
-    if (c != nullptr && c->GetText() != nullptr) code = std::atoi(c->GetText());
-    if (code == 0) {
-        tinyxml2::XMLElement* ranking = root->FirstChildElement("ranking");
-        tinyxml2::XMLElement* after = ranking != nullptr ? ranking->FirstChildElement("after") : nullptr;
-        tinyxml2::XMLElement* before = ranking != nullptr ? ranking->FirstChildElement("before") : nullptr;
-        if (after != nullptr && after->GetText() != nullptr) rank = std::atoi(after->GetText());
-        if (rank >= 0 && before != nullptr && before->GetText() != nullptr)
-            up = std::atoi(before->GetText()) - rank;
-        tinyxml2::XMLElement* m = root->FirstChildElement("mission");
-        if (m != nullptr) mission = m->GetText();
-    }
-    setResultComStageClear(code, rank, up, mission);
+    const VeskStageClearReply r = VeskStageClearReply::Read(reply);
+    setResultComStageClear(r.code, r.rank, r.up, r.hasMission ? r.mission.c_str() : nullptr);
 }
 
 void GameScene::setResultComStageClear(int code, int rank, int up, const char* mission) {
@@ -494,12 +483,7 @@ void GameScene::StartSpecialEventResultScene() {
 void GameScene::DrawExitScene(QelGraphics3D& g) {
     const int w = logicalWidth();
     const int h = logicalHeight();
-    g.SetMatrixMode(1);
-    g.LoadIdentiry();
-    g.Ortho(0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f, 0.0f, 1000.0f);
-    g.SetMatrixMode(0);
-    g.LoadIdentiry();
-    g.m_color = 0xFFFFFFFFu;
+    begin2D(g);
     DrawMenuTop(g, "EXIT");
     const int question = m_replay ? 556 : isEventStage() ? 557 : 70;
     if (const char* text = m_app.GetSystemMessage(question)) g.DrawStringR(text, w / 2, 80, 18, 296);
@@ -523,12 +507,7 @@ void GameScene::DrawResultScene(QelGraphics3D& g) {
     const int w = logicalWidth();
     const int h = logicalHeight();
     const ResultState& r = m_result;
-    g.SetMatrixMode(1);
-    g.LoadIdentiry();
-    g.Ortho(0.0f, static_cast<float>(w), static_cast<float>(h), 0.0f, 0.0f, 1000.0f);
-    g.SetMatrixMode(0);
-    g.LoadIdentiry();
-    g.m_color = 0xFFFFFFFFu;
+    begin2D(g);
     playCentred(m_app, 39, 0);
     DrawMenuTop(g, "RESULT");
     UVList& font = m_app.GetUVList(0);
@@ -595,4 +574,46 @@ void GameScene::DrawResultScene(QelGraphics3D& g) {
         g.FillRect(0, 0, w, h);
         g.m_color = 0xFFFFFFFFu;
     }
+}
+
+void GameScene::StartEventStartCom() {
+    setGameScene(kGameWaitEventStart);
+    m_eventStartReply = false;
+    const MenuOutsideData* hand = GetMenuOutsideData();
+    const int playId = hand->m_event ? hand->m_event->m_playId : 0;
+    m_host->requestEventStageStart(playId, [this](int status) { Callback_ComCmStageStart(this, status); });
+}
+
+void GameScene::Callback_ComCmStageStart(void* scene, int status) {
+    GameScene* self = static_cast<GameScene*>(scene);
+    if (self == nullptr) return;
+    if (status == 1) {
+        self->m_eventStartReply = true;
+    } else if (status == 2 || status == 3) {
+        self->m_eventStartReply = false;
+        self->m_app.GetMessageWindow().StartMsgComErr();
+        self->m_app.SetBusyOverlay(false);
+        self->backToMenu();
+    }
+}
+
+void GameScene::Callback_ComEventStageClear(void* scene, int status) {
+    GameScene* self = static_cast<GameScene*>(scene);
+    if (self == nullptr) return;
+    if (status == 1) {
+        self->m_eventClearReply = true;
+    } else if (status == 2 || status == 3) {
+        self->m_eventClearReply = false;
+        self->m_app.GetMessageWindow().StartMsgComErr();
+        self->backToMenu();
+    }
+}
+
+void GameScene::ExecEventStartCom() {
+    if (!m_eventStartReply) {
+        m_app.SetBusyOverlay(true);
+        return;
+    }
+    m_app.SetBusyOverlay(false);
+    setGameScene(kGameStage);
 }

@@ -68,4 +68,11 @@ class VeskSessionHost {
     // Whether a web view is open; opening one with the session's page callback.
     virtual bool IsWebViewOpen() const = 0;
     virtual bool ShowWebView(const char* url) = 0;
+    virtual void CloseWebView() = 0;
+    // The briefing page in the open view, whose commands then go to WebCallBackFunc.
+    virtual void OpenBriefingPage() = 0;
+    // The open view's commands go to WebCallBackFunc from now on.
+    virtual void UsePageCallback() = 0;
+    // Next menu the start hub (when the menus exist), next scene the menu scene, touch panel cleared.
+    virtual void SwitchToMenu() = 0;
 };

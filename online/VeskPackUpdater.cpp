@@ -266,7 +266,7 @@ void VeskPackUpdater::applyXml_stage_pak(zuXmlTreeManager& tree, XMLElement* nod
     XMLElement* parent = node != nullptr ? node : tree.FirstChildElement();
     if (parent == nullptr) return;
     UserPreferences& prefs = *UserPreferences::getInstance();
-    prefs.lock();
+    UserPreferences::Guard lock(prefs);
     XMLElement* root = prefs.get_root(true);
     const int stageCount = std::min(m_master.m_stageCount, kStageMax);
     for (XMLElement* e = parent->FirstChildElement("stage_pak"); e != nullptr && root != nullptr;
@@ -296,5 +296,4 @@ void VeskPackUpdater::applyXml_stage_pak(zuXmlTreeManager& tree, XMLElement* nod
         stored->SetAttribute("date", date);
         prefs.setDirty();
     }
-    prefs.unlock();
 }

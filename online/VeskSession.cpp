@@ -9,6 +9,7 @@
 #include "engine/host/UIDevice.h"
 #include "engine/host/UserPreferences.h"
 #include "engine/host/VeskSafeName.h"
+#include "engine/host/VeskText.h"
 #include "engine/host/zuIniFileParser.h"
 #include "online/VeskServerQuery.h"
 #include "qelc/QelcLibUtil.h"
@@ -384,4 +385,48 @@ void VeskSession::ComDataSynchronize(void* userData, VeskComCallback callback) {
         return;
     }
     m_client->ParseXMLFileAtURL_asynchronous(url.c_str(), userData, callback);
+}
+
+void WebCallBackFunc(void* session, const char* command) {
+    if (session == nullptr) return;
+    static_cast<VeskSession*>(session)->OnPageCommand(command, false);
+}
+
+void WebCallBackFunc_WakeupInfomation(void* session, const char* command) {
+    if (session != nullptr) static_cast<VeskSession*>(session)->OnPageCommand(command, true);
+}
+
+void VeskSession::OnPageCommand(const char* command, bool wakeup) {
+    const std::string c = command != nullptr ? command : "";
+    if (c == "Back") {
+        if (wakeup) {
+            m_host.OpenBriefingPage();
+        } else {
+            m_host.CloseWebView();
+        }
+        return;
+    }
+    if (c == "ShopCoin") {
+        m_host.CloseWebView();
+        return;
+    }
+    const bool music = c.compare(0, 9, "ShopMusic") == 0;
+    const bool shop = music || c == "ShopAvatar" || c == "ShopItem";
+    if (!shop && c != "FailLoad") return;
+    if (wakeup) m_host.UsePageCallback();
+    if (c == "FailLoad") {
+        m_online = false;
+        m_host.StartMsgComErr();
+    } else {
+        std::string id;
+        if (music) {
+            const bool hasId = vesk_uri_get_query(c.c_str(), "cnt_id=", id) == 1;
+            m_shopKind = hasId ? 10000 : 0;
+            m_shopContentId = hasId ? std::atoi(id.c_str()) : 0;
+        } else {
+            m_shopKind = c == "ShopAvatar" ? 1 : 2;
+        }
+        m_host.SwitchToMenu();
+    }
+    m_host.CloseWebView();
 }

@@ -38,6 +38,11 @@ struct VeskLoginBonus {
 const char* vesk_xmlText(const tinyxml2::XMLElement* e);
 int vesk_xmlInt(const tinyxml2::XMLElement* e, int missing);
 
+// The page commands a server page sends from the web view; user data is the session (null: the view just
+// closes). The second serves the information page opened at the end of boot.
+void WebCallBackFunc(void* session, const char* command);
+void WebCallBackFunc_WakeupInfomation(void* session, const char* command);
+
 class VeskSession {
   public:
     static constexpr int kPathSize = 256;
@@ -107,6 +112,9 @@ class VeskSession {
     const int* GetAddStageList() const { return m_addStage; }
     // The data-sync reply the start hub keeps; dropped by a failed pack download.
     SmartPtr<zuXmlTreeManager>& DataSyncReply() { return m_dataSyncReply; }
+    // One page command (WebCallBackFunc; wakeup: WebCallBackFunc_WakeupInfomation).
+    void OnPageCommand(const char* command, bool wakeup);
+
     // Pending shop request: 0 none, 1 avatar, 2 item, 10000 music.
     int m_shopKind = 0;
     int m_shopContentId = 0;

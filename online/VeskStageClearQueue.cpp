@@ -23,12 +23,6 @@ namespace {
 constexpr const char* kDict = "dict";
 constexpr const char* kFirstResendVersion = "2.0.0";
 
-struct StoreLock {
-    explicit StoreLock(UserPreferences& p) : prefs(p) { prefs.lock(); }
-    ~StoreLock() { prefs.unlock(); }
-    UserPreferences& prefs;
-};
-
 int attr(const XMLElement* e, const char* name) {
     return e->IntAttribute(name, 0);
 }
@@ -77,7 +71,7 @@ VeskStageClearQueue::VeskStageClearQueue(VeskSession& session, const VeskSaveDat
 
 void VeskStageClearQueue::AddComStageClearData(SComStageClearParam& param, std::string& itemText, bool save) {
     UserPreferences& prefs = *UserPreferences::getInstance();
-    StoreLock lock(prefs);
+    UserPreferences::Guard lock(prefs);
     XMLElement* root = prefs.get_root(true);
     XMLElement* queue = root != nullptr ? prefs.get_element(kQueueElement, root, true) : nullptr;
     if (queue == nullptr) return;
@@ -199,7 +193,7 @@ void VeskStageClearQueue::Callback_ComStageClear(void* userData, int status, Ves
     UserPreferences& prefs = *UserPreferences::getInstance();
     SComStageClearParam next;
     {
-        StoreLock lock(prefs);
+        UserPreferences::Guard lock(prefs);
         XMLElement* r = prefs.get_root(false);
         XMLElement* queue = r != nullptr ? prefs.get_element(kQueueElement, r, false) : nullptr;
         if (queue == nullptr) return;

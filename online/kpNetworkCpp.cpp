@@ -1,5 +1,6 @@
 #include "online/kpNetworkCpp.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -33,7 +34,11 @@ int replyCode(zuXmlTreeManager* tree) {
     if (code == nullptr) return -1;
     const char* text = code->GetText();
     if (text == nullptr) return 0;
-    return std::atoi(text);
+    // As atoi reads it, but a number past the int range is clamped instead of undefined.
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
 }
 
 }  // namespace

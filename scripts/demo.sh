@@ -1,27 +1,53 @@
 #!/usr/bin/env bash
-# Builds the library, the reference host and the content builder, writes the demo
-# content set and the offline seeds into the output folder, and runs libvesk.so the
-# way a phone would, headless: start-up, "Connecting...", the boot with its bar, the
+# Builds the library, the reference host and the content builder, starts the loopback
+# game server, writes the demo content set (the game's and the server's) into the
+# output folder, and runs libvesk.so on an empty save directory the way a phone's first
+# start would, headless: the start request reaches the server, the pack updater writes
+# the version file, then start-up, "Connecting...", the boot with its bar, the
 # hand-over to the title scene, 600 host frames (599 drawn) of 16/17/17 ms with
 # touches, a back key, a suspend and resume, then tear-down. Leaves screenshots, the
 # audio capture, the save directory and a JSON summary in one output folder and
 # prints where.
-#   scripts/demo.sh [--window]   (--window: an X11 window to use with the mouse)
+# The summary also lists every request the server received, decrypted ("serverRequests").
+#   scripts/demo.sh [--window] [--offline]   (--window: an X11 window to use with the mouse;
+#   --offline: no server, the boot starts from the offline seeds instead)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target vesk vesk-host vesk-content vesk-oggsynth
+cmake --build --preset default -j "$(nproc)" --target vesk vesk-host vesk-content vesk-oggsynth vesk_test_server
 
 build="$root/build/default"
 out="${VESK_DEMO_OUT:-$root/out/demo-$(date +%Y%m%d-%H%M%S)}"
 mkdir -p "$out/save" "$out/cache"
-"$build/tools/content/vesk-content" demo "$out/res"
-"$build/tools/content/vesk-content" seed-offline "$out/save" "$out/save/host_preferences.xml"
+window=0
+offline=0
+for a in "$@"; do
+  case "$a" in
+    --window) window=1 ;;
+    --offline) offline=1 ;;
+  esac
+done
+server_pid=""
+if [ "$offline" = 1 ]; then
+  "$build/tools/content/vesk-content" demo "$out/res"
+  "$build/tools/content/vesk-content" seed-offline "$out/save" "$out/save/host_preferences.xml"
+else
+  # The loopback game server on a free port of 127.0.0.1; it stops by itself after 300 s at the latest.
+  mkdir -p "$out/server"
+  bash "$root/scripts/test-server.sh" "$out/server" --log "$out/server-log.json" --port 0 \
+    --port-file "$out/server.port" --lifetime 300 > "$out/server.out" 2>&1 &
+  server_pid=$!
+  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 1 200); do [ -s "$out/server.port" ] && break; sleep 0.05; done
+  port=$(tr -d '[:space:]' < "$out/server.port")
+  "$build/tools/content/vesk-content" demo "$out/res" --server "$out/server" \
+    --server-url "http://127.0.0.1:$port/"
+fi
 
-if [ "${1:-}" = "--window" ]; then
+if [ "$window" = 1 ]; then
   exec "$build/host/vesk-host" --window --res "$out/res" --save "$out/save" --cache "$out/cache" \
     --summary "$out/summary.json"
 fi
@@ -58,8 +84,13 @@ host_play() {
 VESK_PLAY_STAGE=0,1 host_play --frames 200 --summary "$play/probe.json"
 start=$(sed -n 's/^  "playStarts": \[\([0-9]*\).*/\1/p' "$play/probe.json")
 "$build/tools/content/vesk-content" touch-script "$play/touch.txt" --demo 0 --start "$start" --miss 5,20,33
-VESK_PLAY_STAGE=0,1 host_play --frames 1100 --script "$play/touch.txt" --audio "$play/live.wav" \
-  --summary "$play/live.json"
+# Screenshots of the play: marks approaching, hits and holds with the HUD, the end of the stage, the
+# clear or failed screen and the result screen after its count-up.
+shots=""
+for f in 100 300 500 860 960 1700; do shots="$shots --screenshot $((start + f)):$play/play-$f.png"; done
+# shellcheck disable=SC2086
+VESK_PLAY_STAGE=0,1 host_play --frames $((start + 1700)) --script "$play/touch.txt" --audio "$play/live.wav" \
+  --summary "$play/live.json" $shots
 VESK_PLAY_STAGE=0,1,replay host_play --frames 1100 --audio "$play/replay.wav" --summary "$play/replay.json"
 result() { sed -n '/"plays": \[/{n;p}' "$1" | sed 's/"replay":[a-z]*,//; s/^ *//'; }
 live=$(result "$play/live.json")
@@ -69,6 +100,12 @@ echo "its replay:  $replay"
 if [ -z "$live" ] || [ "$live" != "$replay" ]; then
   echo "demo: the replay did not give the result of the play" >&2
   exit 1
+fi
+
+if [ "$offline" = 0 ]; then
+  # The requests the server received, decrypted, into the summary.
+  jq --slurpfile requests "$out/server-log.json" '. + {serverRequests: $requests[0]}' "$out/summary.json" \
+    > "$out/summary.tmp" && mv "$out/summary.tmp" "$out/summary.json"
 fi
 
 echo "demo output: $out"

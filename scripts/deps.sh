@@ -13,7 +13,7 @@ packages=(
   openjdk-17-jdk-headless
   libvorbis-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev nlohmann-json3-dev
-  zip unzip vorbis-tools
+  zip unzip vorbis-tools jq
   libfreetype-dev fonts-dejavu-core
   clang libclang-rt-dev llvm
   libssl-dev  # the reference of the cipher benchmark only

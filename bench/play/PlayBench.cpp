@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bench/play/PlayBenchStage.h"
 #include "tests/play/PlayHarness.h"
 #include "tests/support/TestGlContext.h"
 
@@ -31,19 +32,8 @@ class SteadyMusic : public GameMusicChannels {
 };
 
 void BM_PlayFrame2000Marks(benchmark::State& state) {
-    if (!vesk_test::TestGlContext::shared()->valid()) {
-        state.SkipWithError("no GL context");
-        return;
-    }
     PlayHarness h;
-    vesk::content::ChartDesc c = vesk::content::sampleChart(2000);
-    c.music1 = c.music2 = "play_long";
-    h.writeStage(c);
-    h.select(0, 1);
-    if (!h.booted() || !h.startPlay()) {
-        state.SkipWithError("the stage did not load");
-        return;
-    }
+    if (!play_bench::startDenseStage(state, h)) return;
     SteadyMusic music;
     h.scene().SetMusicChannels(&music);
     h.setFrameTime([](int) { return 0; });

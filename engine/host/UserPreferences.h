@@ -47,6 +47,17 @@ class UserPreferences {
     // hold the store's (recursive) lock for the whole walk.
     void lock() { mutex_.lock(); }
     void unlock() { mutex_.unlock(); }
+    // The lock held for a scope.
+    class Guard {
+      public:
+        explicit Guard(UserPreferences& prefs) : prefs_(prefs) { prefs_.lock(); }
+        ~Guard() { prefs_.unlock(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+      private:
+        UserPreferences& prefs_;
+    };
 
     // The printed (indented) document.
     std::string print();

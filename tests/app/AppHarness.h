@@ -51,6 +51,12 @@ class RecordingWindow : public VeskMessageWindowPort {
     }
     void DrawMsgWindow(QelGraphics3D&) override { ++m_draws; }
     void DestroyMsgWindow() override { m_open = false; }
+    // Recorded; no bonus window opens.
+    bool StartLevelUpBonusWindow(int level, int i) override {
+        m_bonusWindows.push_back(level * 10 + i);
+        return false;
+    }
+    std::vector<int> m_bonusWindows;
 
     bool m_open = false;
     bool m_locked = false;

@@ -20,12 +20,15 @@
 
 #include "engine/host/JNILib.h"
 #include "engine/host/VeskRenderThread.h"
+#include "net/aesManager.h"
 #include "online/kpNetworkCpp.h"
 #include "online/kpServerManager.h"
 #include "tests/support/HostPathSlots.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
+
+#include <nlohmann/json.hpp>
 
 extern "C" {
 void Java_jp_co_kelmo_velloway_VeskConnect_onConnectionResult(JNIEnv*, jobject, jint);
@@ -34,6 +37,8 @@ void Java_jp_co_kelmo_velloway_JNILib_onDrawFrame(JNIEnv*, jclass, jlong);
 }
 
 namespace {
+
+using json = nlohmann::json;
 
 struct Completion {
     void* userData = nullptr;
@@ -203,7 +208,7 @@ class TransportJvm : public ::testing::Test {
         return e != nullptr && e->GetText() != nullptr ? e->GetText() : "";
     }
 
-    static constexpr int kHangMs = 1500;
+    static constexpr int kHangMs = 2500;
     static vesk::test::TempDir* s_serverDir;
     static vesk::test::LoopbackServer* s_server;
     vesk::test::TempDir dir;
@@ -281,12 +286,46 @@ TEST_F(TransportJvm, HostOutcomesMapToTheCompletionStatus) {
     }
 }
 
-TEST_F(TransportJvm, AUrlWithoutAQueryReachesTheServerUnchanged) {
-    ASSERT_EQ(client().ParseXMLFileAtURL((s_server->base() + "plain.php").c_str()), 0);
+TEST_F(TransportJvm, QueriesReachTheServerEncryptedWithTheTagAndPlainUrlsUnchanged) {
+    const std::string page = s_server->base() + "plain.php";
+    ASSERT_EQ(client().ParseXMLFileAtURL(page.c_str()), 0);
+    ASSERT_EQ(client().ParseXMLFileAtURL_POST((page + "?os=android&sid=a%26b&lang=en").c_str(), "body=1"), 0);
     EXPECT_EQ(textOf(client().GetXMLTree(), "text"), "plain");
-    const std::string log = s_server->logText();
-    EXPECT_NE(log.find("\"path\":\"/plain.php\",\"fault\":\"none\""), std::string::npos) << log;
-    EXPECT_EQ(log.find("rejected"), std::string::npos) << log;
+
+    const std::vector<vesk::test::HostCall> gets = vesk::test::hostCalls("connectionGET");
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(gets[0].args[0], page);
+    const std::vector<vesk::test::HostCall> posts = vesk::test::hostCalls("connectionPOST");
+    ASSERT_EQ(posts.size(), 1u);
+    const std::string sent = posts[0].args[0];
+    ASSERT_EQ(sent.rfind(page + "?", 0), 0u);
+    // 27 characters of query and 17 of tag: three blocks.
+    EXPECT_EQ(sent.size() - page.size() - 1, 96u) << sent;
+    EXPECT_EQ(sent.find_first_not_of("0123456789abcdef", page.size() + 1), std::string::npos) << sent;
+
+    const json log = json::parse(s_server->logText());
+    ASSERT_EQ(log.size() >= 2, true) << log.dump();
+    const json& plain = log[log.size() - 2];
+    EXPECT_EQ(plain["path"], "/plain.php");
+    EXPECT_FALSE(plain.contains("query"));
+    EXPECT_EQ(plain["status"], 200);
+    const json& post = log[log.size() - 1];
+    EXPECT_EQ(post["method"], "POST");
+    EXPECT_FALSE(post.contains("rejected")) << post.dump();
+    EXPECT_EQ(post["query"], "os=android&sid=a%26b&lang=en");
+    EXPECT_EQ(post["params"]["sid"], "a&b");
+    EXPECT_EQ(post["body"], "body=1");
+    EXPECT_EQ(post["bodyEncrypted"], false);
+    EXPECT_EQ(post["status"], 200);
+
+    // A body the caller encrypted (the data sync's JSON) is passed as given; the server decrypts it.
+    const std::string sync = R"({"avatar":["0","3"],"stage":{"2":"1","5":"0"}})";
+    std::string body;
+    aesManager::encryptCBC(sync.c_str(), body);
+    ASSERT_EQ(client().ParseXMLFileAtURL_POST(page.c_str(), body.c_str()), 0);
+    const json after = json::parse(s_server->logText());
+    EXPECT_EQ(after.back()["body"], sync);
+    EXPECT_EQ(after.back()["bodyEncrypted"], true);
 }
 
 TEST_F(TransportJvm, ANewRequestSilencesTheOneItCancels) {
@@ -307,7 +346,7 @@ TEST_F(TransportJvm, ANewRequestSilencesTheOneItCancels) {
 }
 
 TEST_F(TransportJvm, SynchronousRequestsEndWithTheHostsTimeOutAndReadTheCode) {
-    ASSERT_TRUE(vesk::test::setHostAnswer("connectionTimeoutMs", "300"));
+    ASSERT_TRUE(vesk::test::setHostAnswer("connectionTimeoutMs", "1000"));
     s_server->writeReply("slow.php", "<r><code>0</code></r>");
     s_server->writeReply("nocode.php", "<r><text>no code</text></r>");
     s_server->writeReply("emptycode.php", "<r><code/></r>");
@@ -322,6 +361,10 @@ TEST_F(TransportJvm, SynchronousRequestsEndWithTheHostsTimeOutAndReadTheCode) {
     EXPECT_EQ(client().ParseXMLFileAtURL_POST((base + "emptycode.php").c_str(), "x"), 0);
     EXPECT_EQ(client().ParseXMLFileAtURL_POST((base + "code.php").c_str(), "x"), 5);
     EXPECT_EQ(client().ParseXMLFileAtURL((base + "plain.php").c_str()), 0);
+
+    s_server->setFaults("code.php refuse 1\ncode.php empty 1\ncode.php code2 1\ncode.php code3 1\n");
+    for (const int expected : {-1, -1, 2, 3, 5})
+        EXPECT_EQ(client().ParseXMLFileAtURL_POST((base + "code.php").c_str(), "x"), expected);
     EXPECT_TRUE(gCompletions.empty());
 }
 
@@ -369,6 +412,77 @@ TEST_F(TransportJvm, ADownloadTheHostCannotWriteIsAFileError) {
     EXPECT_FALSE(client().DownloadOk(gCompletions[0].status));
     EXPECT_TRUE(listDir(dir.path() + "/res").empty());
     EXPECT_TRUE(listDir(dir.path() + "/cache").empty());
+}
+
+TEST_F(TransportJvm, TheHostWritesDownloadsOnlyDirectlyInsideItsTwoDirectories) {
+    s_server->writeFile("pack.pak", "pack bytes");
+    dir.subdir("save");
+    dir.subdir("res/sub");
+    const std::string url = s_server->base() + "files/pack.pak";
+    const std::string cache = dir.path() + "/cache/";
+    const std::string res = dir.path() + "/res/";
+    const std::pair<std::string, std::string> rows[] = {
+        {cache + "pack.pak", res + "../save/pack.pak"}, {cache + "../save/pack.pak", res + "pack.pak"},
+        {cache + "pack.pak", res + "sub/pack.pak"},     {cache + ".pack.pak", res + ".pack.pak"},
+        {res + "pack.pak", cache + "pack.pak"},  // each path in its own directory
+    };
+    jclass activityClass = env->GetObjectClass(vesk::test::activity());
+    jfieldID field = env->GetFieldID(activityClass, "mNetwork", "Ljp/co/kelmo/velloway/VeskConnect;");
+    jobject net = env->GetObjectField(vesk::test::activity(), field);
+    jclass netClass = env->GetObjectClass(net);
+    jmethodID download = env->GetMethodID(netClass, "connectionDownload",
+                                          "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
+    jmethodID status = env->GetMethodID(netClass, "connectionGetStatus", "()I");
+    ASSERT_NE(download, nullptr);
+    for (const auto& r : rows) {
+        jstring a1 = env->NewStringUTF(url.c_str());
+        jstring a2 = env->NewStringUTF(r.first.c_str());
+        jstring a3 = env->NewStringUTF(r.second.c_str());
+        env->CallVoidMethod(net, download, a1, a2, a3);
+        ASSERT_TRUE(runFrames([&] { return env->CallIntMethod(net, status) != 1; })) << r.second;
+        EXPECT_EQ(env->CallIntMethod(net, status), -2) << r.first << " " << r.second;
+        for (jobject o : {a1, a2, a3}) env->DeleteLocalRef(o);
+        EXPECT_TRUE(listDir(dir.path() + "/cache").empty()) << r.first;
+        EXPECT_EQ(listDir(dir.path() + "/res"), std::set<std::string>{"sub"}) << r.second;
+        EXPECT_TRUE(listDir(dir.path() + "/res/sub").empty());
+        EXPECT_TRUE(listDir(dir.path() + "/save").empty());
+    }
+    for (jobject o : {static_cast<jobject>(activityClass), net, static_cast<jobject>(netClass)})
+        env->DeleteLocalRef(o);
+}
+
+TEST_F(TransportJvm, AThrowingOrMissingConnectionObjectFailsTheRequest) {
+    const std::string page = s_server->base() + "plain.php";
+    struct Row {
+        const char* method;
+        COM_STATUS asynchronous;
+        bool reply;
+    };
+    const Row rows[] = {{"connectionGET", COM_STATUS_FAILED, false},
+                        {"connectionWait", COM_STATUS_SUCCESS, true},  // an asynchronous request never waits
+                        {"connectionGetResultToByteArray", COM_STATUS_SUCCESS, false}};
+    for (const Row& r : rows) {
+        ASSERT_TRUE(vesk::test::setHostAnswer("throw", r.method));
+        gCompletions.clear();
+        EXPECT_EQ(client().ParseXMLFileAtURL(page.c_str()), -1) << r.method;
+        EXPECT_FALSE(vesk::test::takeJavaException()) << r.method;
+        client().ParseXMLFileAtURL_asynchronous(page.c_str(), &a, record);
+        EXPECT_FALSE(vesk::test::takeJavaException()) << r.method;
+        ASSERT_TRUE(runFrames([] { return !gCompletions.empty(); })) << r.method;
+        EXPECT_EQ(gCompletions[0].status, r.asynchronous) << r.method;
+        EXPECT_EQ(client().GetXMLTree().get() != nullptr, r.reply) << r.method;
+        ASSERT_TRUE(vesk::test::setHostAnswer("throw", ""));
+    }
+
+    JNILib::setActivityObject(env, nullptr);
+    gCompletions.clear();
+    EXPECT_EQ(client().ParseXMLFileAtURL(page.c_str()), -1);
+    client().ExeDownloadContent(page.c_str(), "x.pak", &a, record);
+    EXPECT_TRUE(client().IsComplete());
+    EXPECT_EQ(VeskRenderThread::drain(), 1);
+    ASSERT_EQ(gCompletions.size(), 1u);
+    EXPECT_EQ(gCompletions[0].status, COM_STATUS_FAILED);
+    EXPECT_FALSE(vesk::test::takeJavaException());
 }
 
 TEST_F(TransportJvm, ACompletionFromAHostThreadIsProcessedOnTheNextFrame) {

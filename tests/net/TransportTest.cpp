@@ -3,6 +3,8 @@
 // from other threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +121,8 @@ TEST_F(Transport, SynchronousResultsComeFromTheReply) {
     const Row rows[] = {
         {"<r><code>7</code></r>", true, 1, 7},
         {"<r><code/></r>", true, 1, 0},
+        {"<r><code>99999999999</code></r>", true, 1, 2147483647},
+        {"<r><code>-4x</code></r>", true, 1, -4},
         {"<r><other>1</other></r>", true, 1, -1},
         {"not xml at all", true, 1, -1},
         {"", false, 1, -1},
@@ -248,6 +252,19 @@ TEST_F(Transport, CompletionsFromAnotherThreadRunOnTheNextFrame) {
     vesk_deliverConnectionResult(client, 3);
     ASSERT_EQ(gCompletions.size(), 1u);
     EXPECT_EQ(gCompletions[0].userData, &b);
+}
+
+TEST(ServerManager, CopiesTheMacAddressWithinTheBuffer) {
+    const std::pair<size_t, const char*> rows[] = {
+        {1, ""}, {6, "02:00"}, {18, "02:00:00:00:00:00"}, {64, "02:00:00:00:00:00"}};
+    for (const auto& r : rows) {
+        char buffer[80];
+        std::fill(std::begin(buffer), std::end(buffer), 'x');
+        kpServerManager::GetInstance()->GetMacAddress(buffer, r.first);
+        EXPECT_STREQ(buffer, r.second) << r.first;
+        EXPECT_EQ(buffer[r.first], 'x') << r.first;  // nothing written past the size given
+    }
+    EXPECT_EQ(kpServerManager::GetInstance()->GetCoin(), -1);
 }
 
 TEST(DownloadName, TakesTheLastComponentWithoutQueryOrFragment) {

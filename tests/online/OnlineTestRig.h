@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/host/zuIniFileParser.h"
 #include "online/VeskOnlinePorts.h"
 #include "tests/files/FilesTestSupport.h"
+#include "tests/support/MemoryPreferences.h"
 #include "tests/support/TempDir.h"
 
 namespace online_test {
@@ -115,6 +117,10 @@ class FakeSessionHost : public VeskSessionHost {
         webViews.push_back(url);
         return true;
     }
+    void CloseWebView() override { pageActions += "close;"; }
+    void OpenBriefingPage() override { pageActions += "briefing;"; }
+    void UsePageCallback() override { pageActions += "callback;"; }
+    void SwitchToMenu() override { pageActions += "menu;"; }
 
     int language = 1;
     std::string osVersion = "13";
@@ -127,6 +133,7 @@ class FakeSessionHost : public VeskSessionHost {
     std::vector<std::string> webViews;
     std::string browserUrl;
     std::string push;
+    std::string pageActions;
     int comErrors = 0;
     int restarts = 0;
 };
@@ -139,28 +146,9 @@ constexpr const char* kSettings =
 // available stages and players, a fresh save.
 class OnlineRig : public ::testing::Test {
   protected:
-    static std::string& stored() {
-        static std::string text;
-        return text;
-    }
-    static bool hostLoad(std::string& out) {
-        out = stored();
-        return !out.empty();
-    }
-    static bool hostSave(const std::string& text) {
-        stored() = text;
-        return true;
-    }
-
     void SetUp() override {
         files_test::pointSlots(dir, dir.path(), dir.path(), dir.subdir("cache"));
-        stored().clear();
-        UserPreferences::HostIo io;
-        io.load = hostLoad;
-        io.save = hostSave;
-        UserPreferences::getInstance()->setHostIo(io);
-        UserPreferences::getInstance()->clear();
-        UserPreferences::getInstance()->load();
+        prefs = std::make_unique<vesk::test::MemoryPreferences>();
         master.m_stageCount = kStages;
         master.m_stages = new StageParam[kStages];
         for (int i = 0; i < kStages; ++i) master.m_stages[i].m_availability = 0x02;
@@ -170,10 +158,7 @@ class OnlineRig : public ::testing::Test {
         save.InitGameData();
         ASSERT_TRUE(settings.LoadFromMemory(kSettings, static_cast<int>(std::strlen(kSettings))));
     }
-    void TearDown() override {
-        UserPreferences::getInstance()->clear();
-        UserPreferences::getInstance()->setHostIo(UserPreferences::HostIo());
-    }
+    void TearDown() override { prefs.reset(); }
 
     // The store as the host would load it at the next start.
     void reloadStore() {
@@ -183,6 +168,7 @@ class OnlineRig : public ::testing::Test {
 
     static constexpr int kStages = 10;
     vesk::test::TempDir dir;
+    std::unique_ptr<vesk::test::MemoryPreferences> prefs;
     VeskMasterData master;
     VeskSaveData save;
     zuIniFileParser settings;

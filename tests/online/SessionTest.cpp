@@ -327,3 +327,43 @@ TEST_F(SessionTest, PushRegistrationSendsTheIdsInClear) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SessionTest, PageCommandsOfBothCallbacks) {
+    struct Row {
+        const char* command;
+        bool wakeup;
+        const char* actions;
+        int kind, id, comErrors;
+    } rows[] = {
+        {"Back", false, "close;", 0, 0, 0},
+        {"Back", true, "briefing;", 0, 0, 0},
+        {"ShopCoin", false, "close;", 0, 0, 0},
+        {"ShopCoin", true, "close;", 0, 0, 0},
+        {"ShopMusic?cnt_id=77&x=1", false, "menu;close;", 10000, 77, 0},
+        {"ShopMusic", true, "callback;menu;close;", 0, 0, 0},
+        {"ShopAvatar", false, "menu;close;", 1, 0, 0},
+        {"ShopItem", true, "callback;menu;close;", 2, 0, 0},
+        {"FailLoad", false, "close;", 0, 0, 1},
+        {"FailLoad", true, "callback;close;", 0, 0, 1},
+        {"Unknown", false, "", 0, 0, 0},
+        {"Unknown", true, "", 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        host.pageActions.clear();
+        host.comErrors = 0;
+        session.m_shopKind = 0;
+        session.m_shopContentId = 0;
+        session.SetOnline(true);
+        (r.wakeup ? WebCallBackFunc_WakeupInfomation : WebCallBackFunc)(&session, r.command);
+        const std::string what = std::string(r.command) + (r.wakeup ? " (wakeup)" : "");
+        EXPECT_EQ(r.actions, host.pageActions) << what;
+        EXPECT_EQ(r.kind, session.m_shopKind) << what;
+        EXPECT_EQ(r.id, session.m_shopContentId) << what;
+        EXPECT_EQ(r.comErrors, host.comErrors) << what;
+        EXPECT_EQ(r.comErrors == 0, session.IsOnline()) << what;
+    }
+}
+
+}  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "app/EventInfo.h"
+#include "app/MenuOutsideData.h"
 #include "engine/framework/QelEffectManager.h"
 #include "engine/framework/QelGraphics3D.h"
 #include "game/VeskDrawRules.h"
@@ -187,4 +189,79 @@ TEST_F(PlayDraw, APlayFramePaintsWithoutGlErrors) {
     }
     EXPECT_TRUE(scene().Paint(m_g));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(PlayDraw, TheExitDialogOffersRetryOnlyOutsideReplaysAndEventStages) {
+    load(leadChart(2));
+    auto labels = [&] {
+        vesk_test::DrawLogRecorder log;
+        m_g.SetDrawLog(&log);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        EXPECT_TRUE(scene().Paint(m_g));
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        m_g.SetDrawLog(nullptr);
+        std::string out;
+        for (const auto& s : log.of(QelDrawEvent::kUVString)) out += s.text + " ";
+        return out;
+    };
+    scene().StartExitScene();
+    EXPECT_EQ(labels(), "EXIT NO YES RETRY ");
+    MenuOutsideData* hand = GetMenuOutsideData();
+    SmartPtr<EventInfo> event(new EventInfo);
+    event->m_eventId = 3;
+    event->m_valid = 1;
+    hand->m_event = event;
+    EXPECT_EQ(labels(), "EXIT NO YES ");
+    hand->m_event = SmartPtr<EventInfo>();
+}
+
+TEST_F(PlayDraw, TheClearAndResultScreensPaintWithoutGlErrors) {
+    load(leadChart(2));
+    for (int s : {kGameStageClear, kGameStageFailed, kGameResultScene}) {
+        if (s == kGameStageClear) scene().StartStageClear();
+        if (s == kGameStageFailed) scene().StartStageFailed();
+        if (s == kGameResultScene) scene().StartResultScene();
+        h().frames(3);
+        vesk_test::DrawLogRecorder log;
+        m_g.SetDrawLog(&log);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const std::vector<EffectData*> e = started([&] { EXPECT_TRUE(scene().Paint(m_g)); });
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << s;
+        m_g.SetDrawLog(nullptr);
+        if (s == kGameResultScene) {
+            bool title = false;
+            for (const auto& x : log.of(QelDrawEvent::kUVString)) title = title || x.text == "RESULT";
+            EXPECT_TRUE(title);
+        } else {
+            // The clear (36) or failed (37) effect at the screen centre.
+            ASSERT_FALSE(e.empty()) << s;
+            EXPECT_FLOAT_EQ(e.front()->m_position.x, 160.0f);
+            EXPECT_FLOAT_EQ(e.front()->m_position.y, 240.0f);
+        }
+    }
+}
+
+TEST_F(PlayDraw, LongMarksDrawTheirBodyAndEndSpriteUntilJudged) {
+    ChartDesc c = stageChart(8.0f);
+    const int kinds[] = {kMarkHold, kMarkScratch, kMarkSlideHold, kMarkDualHold};
+    for (int i = 0; i < 4; ++i) {
+        c.marks.push_back(mark(1000 + 1500 * i, kinds[i], 2.0f));
+        c.marks.back().appearLead = 2.0f;
+        c.marks.back().colour = 0xFFFFFFFFu;
+    }
+    load(c);
+    for (int i = 0; i < 4; ++i) {
+        const VeskMarkData& m = scene().chart().m_main.marks[static_cast<size_t>(i)];
+        frameTo(m.time - 200);
+        const vector3 end = scene().chart().GetWayPosition(m.longEndTime);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        const std::vector<EffectData*> e = marksDrawn();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << m.kind;
+        bool endSprite = false;
+        for (const EffectData* x : e) endSprite = endSprite || near(x->m_position, end);
+        EXPECT_TRUE(endSprite) << m.kind;
+    }
 }

@@ -27,7 +27,13 @@ class FakeSceneHost : public GameSceneHost {
     bool hasMicrophone() override { return m_hasMic; }
     void recordAction(bool on) override { m_recording.push_back(on); }
     bool isMicPlay() override { return m_micPlay; }
+    void requestEventStageStart(int playId, std::function<void(int status)> done) override {
+        m_eventStarts.push_back(playId);
+        m_eventStartDone = std::move(done);
+    }
 
+    std::vector<int> m_eventStarts;
+    std::function<void(int status)> m_eventStartDone;
     bool m_hasMic = false;
     bool m_micPlay = false;
     std::vector<bool> m_gc;

@@ -1,5 +1,7 @@
 #include <string>
 
+#include "app/EventInfo.h"
+#include "app/MenuOutsideData.h"
 #include "app/VeskSaveData.h"
 #include "engine/host/zuXmlTreeManager.h"
 #include "game/VeskRating.h"
@@ -123,6 +125,10 @@ TEST_F(ResultScreen, OneTouchFillsTheLevelAtOnceThenTheLevelUpPlays) {
     frameUntilSubState(8);
     EXPECT_EQ(r.shownLevel, 2);
     EXPECT_EQ(r.shownExp, 0);
+    h().frame();
+    EXPECT_EQ(h().window().m_bonusWindows, (std::vector<int>{20, 21}));  // both bonuses of level 2 asked for
+    EXPECT_EQ(r.subState, 6);
+    EXPECT_TRUE(h().app().GetTutorialFlag(99));
 }
 
 TEST_F(ResultScreen, SavedCountsStopAtNinetyNineAndBestValuesOnlyRise) {
@@ -208,4 +214,40 @@ TEST_F(ResultScreen, TheExitDialogResumesPlayInPauseOnNoAndLeavesOnYes) {
     for (int i = 0; i < 200 && scene().state() == kGameExitScene; ++i) h().frame();
     EXPECT_TRUE(h().app().GetTutorialFlag(97));
     EXPECT_EQ(h().app().GetNextScene(), VeskAppMain::kSceneMenu);
+}
+
+TEST_F(ResultScreen, AnEventStageWaitsForItsStartReplyAndLeavesOnAFailedOne) {
+    VeskSaveData& save = h().app().GetSaveData();
+    save.m_stageSave[1].m_difficulty[0].m_flags |= kFlagCleared;
+    save.m_stageSave[2].m_difficulty[0].m_flags |= kFlagCleared;
+    h().app().GetProgress().updateStageClearInformation();
+    h().writeStage(tapChart(2, 6.0f));
+    for (int status : {1, 2, 3}) {
+        h().select(0, 1);
+        SmartPtr<EventInfo> event(new EventInfo);
+        event->m_eventId = 4;
+        event->m_playId = 9;
+        event->m_valid = 1;
+        GetMenuOutsideData()->m_event = event;
+        h().host().m_eventStarts.clear();
+        h().window().m_texts.clear();
+        h().app().ChangeScene(VeskAppMain::kSceneGame);
+        scene().Initialize();
+        for (int i = 0; i < 60 && scene().state() != kGameWaitEventStart; ++i) h().frame();
+        ASSERT_EQ(scene().state(), kGameWaitEventStart) << status;
+        ASSERT_EQ(h().host().m_eventStarts, std::vector<int>{9});
+        h().frame();
+        EXPECT_TRUE(h().app().GetBusyOverlay());  // waiting, play not started
+        EXPECT_EQ(scene().state(), kGameWaitEventStart);
+        h().host().m_eventStartDone(status);
+        h().frame();
+        if (status == 1) {
+            EXPECT_EQ(scene().state(), kGameStage);
+            EXPECT_FALSE(h().app().GetBusyOverlay());
+        } else {
+            EXPECT_EQ(h().window().m_texts, std::vector<std::string>{"comerr"}) << status;
+            EXPECT_EQ(h().app().GetNextScene(), VeskAppMain::kSceneMenu) << status;
+        }
+        GetMenuOutsideData()->m_event = SmartPtr<EventInfo>();
+    }
 }

@@ -50,6 +50,8 @@ std::vector<DemoStage> demoStages() {
     return stages;
 }
 
+const char* const kDemoPackDate = "20261226000000";
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -68,6 +70,9 @@ const char* const kDemoCommonPackEntries[15] = {
     "achieve.dat",        "img0.bin",           "img1.bin",   "uvdata.dat",         "efcdata.dat"};
 const char* const kDemoMessageFiles[4] = {"sysmes.dat", "sysmes_en.dat", "sysmes_fr.dat", "sysmes_it.dat"};
 const char* const kDemoVersionFile = "version.cfg";
+const char* const kDemoNewerPackDate = "20261227000000";
+const char* const kDemoPackRows[3][2] = {
+    {"model_pak", "model.pak"}, {"veskFile_pak", "veskFile.pak"}, {"skin_pak", "skin.pak"}};
 constexpr int kDemoMessageCount = 720;  // texts in each message table
 
 // 32 x 32 cells on the 1024 x 1024 common texture 0: seven UV fonts in blocks
@@ -132,6 +137,7 @@ class DemoWriter {
     bool stages(PackWriter& prestage);
     bool skins(PackWriter& skin);
     bool sounds();
+    bool serverContent(const std::string& dir, const PackWriter* packs[3], const char* skinDate);
 
     std::string m_dir;
     DemoOptions m_options;
@@ -197,7 +203,7 @@ bool DemoWriter::settings() {
                                         "receivePresentPhp",
                                         "buyByGpointPhp",
                                         "restorePhp"};
-    SettingsSection server{"server", {{"serverUrl", "http://127.0.0.1:18080/"}}};
+    SettingsSection server{"server", {{"serverUrl", m_options.serverUrl}}};
     for (const char* key : kKeys) {
         std::string page = key;
         if (page.size() > 3 && page.compare(page.size() - 3, 3, "Php") == 0) page.resize(page.size() - 3);
@@ -209,17 +215,43 @@ bool DemoWriter::settings() {
         return false;
     }
     std::vector<SettingsSection> versions;
-    const char* sections[3][2] = {
-        {"model_pak", "model.pak"}, {"veskFile_pak", "veskFile.pak"}, {"skin_pak", "skin.pak"}};
-    for (const auto& s : sections)
-        versions.push_back(
-            {s[0],
-             {{"date", "20261226000000"}, {"url", std::string("http://127.0.0.1:18080/pack/") + s[1]}}});
+    for (const auto& s : kDemoPackRows)
+        versions.push_back({s[0], {{"date", kDemoPackDate}, {"url", m_options.serverUrl + "files/" + s[1]}}});
     if (!writeSettingsFile(m_dir + "/" + kDemoVersionFile, versions)) {
         m_error = "the version file cannot be written";
         return false;
     }
     return true;
+}
+
+// The loopback server's folder: the start reply naming the three packs (skin_pak with skinDate) at the
+// server's own base, the packs under files/, and plain replies of the reports and the data sync.
+bool DemoWriter::serverContent(const std::string& dir, const PackWriter* packs[3], const char* skinDate) {
+    for (const std::string& d : {dir, dir + "/replies", dir + "/files"}) {
+        if (mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) {
+            m_error = "cannot make " + d;
+            return false;
+        }
+    }
+    std::string start =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><code>0</code><sid>demo-session-1</sid>"
+        "<my_coin>100</my_coin><is_tutorial>0</is_tutorial><app_data_sync>1</app_data_sync>"
+        "<m4a_path>${base}files/</m4a_path><stage_path>${base}files/</stage_path>";
+    for (int i = 0; i < 3; ++i) {
+        const std::string section = kDemoPackRows[i][0];
+        start += "<" + section + "><date>" + (i == 2 ? skinDate : kDemoPackDate) +
+                 "</date><url>${base}files/" + kDemoPackRows[i][1] + "</url></" + section + ">";
+        if (!packs[i]->writeFile(dir + "/files/" + kDemoPackRows[i][1], m_error)) return false;
+    }
+    start += "</response>\n";
+    const std::string plain =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><code>0</code></response>\n";
+    const std::string result =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><code>0</code><ranking><before>-1</before>"
+        "<after>1</after></ranking></response>\n";
+    return writeWholeFile(dir + "/replies/start.php.xml", start.data(), start.size(), m_error) &&
+           writeWholeFile(dir + "/replies/result.php.xml", result.data(), result.size(), m_error) &&
+           writeWholeFile(dir + "/replies/dataSync.php.xml", plain.data(), plain.size(), m_error);
 }
 
 // Texts the boot, the director, the message window and the tutorial show;
@@ -626,6 +658,15 @@ bool DemoWriter::run(std::string& error) {
     ok = ok && skins(skin) && stages(prestage) && sounds();
     PackWriter* packs[4] = {&common, &skin, &model, &prestage};
     for (int i = 0; ok && i < 4; ++i) ok = packs[i]->writeFile(m_dir + "/" + kDemoDataPacks[i], m_error);
+    if (ok && !m_options.serverDir.empty()) {
+        const PackWriter* served[3] = {&model, &common, &skin};
+        PackWriter newerSkin = skin;
+        const std::string note = "the newer skin pack\n";
+        ok = serverContent(m_options.serverDir, served, kDemoPackDate) &&
+             newerSkin.add("newer.txt", note.data(), note.size());
+        const PackWriter* newer[3] = {&model, &common, &newerSkin};
+        ok = ok && serverContent(m_options.serverDir + "/newer", newer, kDemoNewerPackDate);
+    }
     if (!ok) error = m_error.empty() ? "the demo content cannot be written" : m_error;
     return ok;
 }
@@ -640,13 +681,19 @@ int runDemo(int argc, char** argv) {
             options.oggsynth = argv[++i];
         else if (std::strcmp(argv[i], "--font") == 0 && i + 1 < argc)
             options.font = argv[++i];
+        else if (std::strcmp(argv[i], "--server") == 0 && i + 1 < argc)
+            options.serverDir = argv[++i];
+        else if (std::strcmp(argv[i], "--server-url") == 0 && i + 1 < argc)
+            options.serverUrl = argv[++i];
         else if (dir.empty())
             dir = argv[i];
         else
             usage = true;
     }
     if (dir.empty() || usage) {
-        std::fprintf(stderr, "usage: vesk-content demo OUT_DIR [--oggsynth CMD] [--font FILE]\n");
+        std::fprintf(stderr,
+                     "usage: vesk-content demo OUT_DIR [--oggsynth CMD] [--font FILE] [--server DIR] "
+                     "[--server-url URL]\n");
         return 2;
     }
     std::string error;
@@ -673,14 +720,19 @@ int runSeedOffline(int argc, char** argv) {
 ContentFormat makeFormat() {
     ContentFormat f;
     f.name = "demo";
-    f.commands.push_back({"demo",
-                          "demo OUT_DIR [--oggsynth CMD] [--font FILE]   the demo content set",
-                          runDemo,
-                          "Writes every file the game reads at boot, two stages with their charts in\n"
-                          "encrypted stage zips, their music and the sound effects (through vesk-oggsynth,\n"
-                          "or the command CMD) and the data packs. Texts in the textures are drawn with\n"
-                          "FILE (default DejaVu Sans Bold of fonts-dejavu-core).\n",
-                          {"--oggsynth", "--font"}});
+    f.commands.push_back(
+        {"demo",
+         "demo OUT_DIR [--oggsynth CMD] [--font FILE] [--server DIR] [--server-url URL]   "
+         "the demo content set",
+         runDemo,
+         "Writes every file the game reads at boot, two stages with their charts in\n"
+         "encrypted stage zips, their music and the sound effects (through vesk-oggsynth,\n"
+         "or the command CMD) and the data packs. Texts in the textures are drawn with\n"
+         "FILE (default DejaVu Sans Bold of fonts-dejavu-core). URL is the game server's base\n"
+         "in setting.cfg (default http://127.0.0.1:18080/). DIR receives the loopback server's\n"
+         "content: the start reply with the pack dates of the version file, the packs, and\n"
+         "in DIR/newer the same with a newer skin.pak.\n",
+         {"--oggsynth", "--font", "--server", "--server-url"}});
     f.commands.push_back(
         {"seed-offline",
          "seed-offline SAVE_DIR PREFS_FILE   a save with the tutorial done and the preferences of an "

@@ -22,7 +22,15 @@ std::vector<DemoStage> demoStages();
 struct DemoOptions {
     std::string oggsynth;
     std::string font;
+    // The game server's base in "setting.cfg" and the version file.
+    std::string serverUrl = "http://127.0.0.1:18080/";
+    // When set: the loopback server's content folder (replies and the packs, dates agreeing with the
+    // version file) and, in its "newer" folder, the same with a newer "skin.pak".
+    std::string serverDir;
 };
+
+// The date of every pack in the version file of the demo set.
+extern const char* const kDemoPackDate;
 
 // Writes the whole set into dir (made when missing). False with a one-line reason.
 bool writeDemoContent(const std::string& dir, const DemoOptions& options, std::string& error);

@@ -1,0 +1,31 @@
+#pragma once
+// The 2,000-mark stage the play benchmarks run on, loaded into play on the
+// harness of the play tests; false (with the reason given to the state) when
+// there is no GL context or the stage does not start.
+#include <benchmark/benchmark.h>
+
+#include "tests/play/PlayHarness.h"
+#include "tests/support/TestGlContext.h"
+
+namespace play_bench {
+
+// appearLead: beats each mark shows before its time (the chart's own when negative).
+inline bool startDenseStage(benchmark::State& state, play_test::PlayHarness& h, float appearLead = -1.0f) {
+    if (!vesk_test::TestGlContext::shared()->valid()) {
+        state.SkipWithError("no GL context");
+        return false;
+    }
+    vesk::content::ChartDesc c = vesk::content::sampleChart(2000);
+    c.music1 = c.music2 = "play_long";
+    if (appearLead >= 0.0f)
+        for (VeskMarkData& m : c.marks) m.appearLead = appearLead;
+    h.writeStage(c);
+    h.select(0, 1);
+    if (!h.booted() || !h.startPlay()) {
+        state.SkipWithError("the stage did not load");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace play_bench
