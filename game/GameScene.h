@@ -253,6 +253,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void ExecFlowItem();
     void DrawFlowItem(QelGraphics3D& g);
     const VeskFlowItems& flowItems() const { return m_flowItems; }
+    // Starts this frame's idle and reaction effects of the avatar (draw group 3).
+    void playAvatarReactions();
     void DrawGameStageCharacter(QelGraphics3D& g);
     void DrawGameStageFeverEffect(QelGraphics3D& g);
     void DrawGameStageEffect(QelGraphics3D& g);
@@ -458,6 +460,7 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     bool skinVisualizer(int& kind, int& colour) const;
     void applyBGFog();
     void releaseBGFog();
+    void drawAvatarReactions(QelGraphics3D& g);
     VeskSceneryMesh m_sceneryMesh;
     VeskSceneryMesh m_sceneryGlow;
     uint32_t m_feverSeed = 0;

@@ -209,6 +209,7 @@ void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
     }
     qelc::QelcDevice::GL::setServerState(GL_FOG, false);
     DrawMark(g, m_billboard, 0.3f + 0.35f * m_beatPulse);
+    drawAvatarReactions(g);
 }
 
 void GameScene::DrawGameStageEffect(QelGraphics3D& g) {

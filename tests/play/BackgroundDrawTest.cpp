@@ -4,21 +4,18 @@
 
 #include "engine/framework/QelGraphics3D.h"
 #include "qelc/QelcDevice.h"
-#include "tests/play/PlayTest.h"
+#include "tests/play/SceneryPlayTest.h"
 #include "tests/support/TestGlContext.h"
 
 using namespace play_test;
 
 namespace {
 
-class BackgroundDraw : public PlayTest {
+class BackgroundDraw : public SceneryPlayTest {
   protected:
     void SetUp() override {
-        PlayTest::SetUp();
+        SceneryPlayTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        h().writeStage(tapChart(2));
-        h().select(0, 1);
-        ASSERT_TRUE(h().startPlay());
         m_gl = vesk_test::TestGlContext::shared();
         const GameViewShape s = scene().viewShape();
         glDisable(GL_DITHER);
@@ -45,7 +42,6 @@ class BackgroundDraw : public PlayTest {
     static bool fogOn() { return glIsEnabled(GL_FOG) == GL_TRUE; }
 
     vesk_test::TestGlContext* m_gl = nullptr;
-    QelGraphics3D m_g;
 };
 
 }  // namespace
