@@ -458,6 +458,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void drawBackground(QelGraphics3D& g);
     void drawBGPattern(QelGraphics3D& g, const VeskImageKeyData& k, float fade);
     bool skinVisualizer(int& kind, int& colour) const;
+    // The skin of the play: the chosen one, else the stage's default, else skin 1; -1 for none.
+    int playSkin() const;
     void applyBGFog();
     void releaseBGFog();
     void drawAvatarReactions(QelGraphics3D& g);

@@ -169,9 +169,9 @@ void GameScene::DrawBGVisualizer(QelGraphics3D& g, int t) {
 }
 
 bool GameScene::skinVisualizer(int& kind, int& colour) const {
-    const VeskMasterData& master = m_app.GetMasterData();
-    if (master.m_skins == nullptr || m_skinId < 0 || m_skinId >= master.m_skinCount) return false;
-    const SkinParam& skin = master.m_skins[m_skinId];
+    const int id = playSkin();
+    if (id < 0) return false;
+    const SkinParam& skin = m_app.GetMasterData().m_skins[id];
     kind = skin.m_valueK1;
     colour = skin.m_valueK2;
     return kind > 0;

@@ -2,6 +2,8 @@
 // sun visualizer, and the fog state the background layer leaves behind.
 #include <GLES/gl.h>
 
+#include "app/VeskAppMain.h"
+#include "app/VeskMasterData.h"
 #include "engine/framework/QelGraphics3D.h"
 #include "qelc/QelcDevice.h"
 #include "tests/play/SceneryPlayTest.h"
@@ -110,4 +112,22 @@ TEST_F(BackgroundDraw, FogFollowsTheChartAndIsOffAgainAfterTheBackgroundObjects)
     scene().DrawGameStageBGModel(m_g);
     EXPECT_FALSE(fogOn());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(BackgroundDraw, ASkinVisualizerReplacesTheChartsImageAndVisualizerTracks) {
+    VeskMasterData& master = h().app().GetMasterData();
+    const int c = m_gl->width() / 2;
+    scene().chart().m_visualizerKeys.clear();
+    scene().chart().m_imageKeys.clear();
+    scene().chart().m_colorKeys.clear();
+    for (int i = 0; i < master.m_skinCount; ++i) master.m_skins[i].m_valueK1 = 0;
+    scene().DrawGameStage(m_g);
+    EXPECT_EQ(px(c, c), 0x000000FFu);
+    for (int i = 0; i < master.m_skinCount; ++i) {
+        master.m_skins[i].m_valueK1 = 6;
+        master.m_skins[i].m_valueK2 = static_cast<int>(0xFFFFFFFFu);
+    }
+    scene().DrawGameStage(m_g);
+    EXPECT_GT(px(c, c) >> 24, 0x40u);
+    for (int i = 0; i < master.m_skinCount; ++i) master.m_skins[i].m_valueK1 = 0;
 }
