@@ -2,6 +2,7 @@
 # densest moment, with the GL calls that reach the driver and the draw calls.
 vesk_add_bench(bench_play_paint
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/play/PlayPaintBench.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/play/PlaySceneryBench.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/gfx/GlCallCounter.cpp"
           "${CMAKE_SOURCE_DIR}/tests/play/PlayHarness.cpp"
           "${CMAKE_SOURCE_DIR}/tests/files/FilesTestSupport.cpp"

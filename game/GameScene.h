@@ -18,6 +18,9 @@
 #include "game/VeskGameData.h"
 #include "game/VeskPlayJudge.h"
 #include "game/VeskPlayTime.h"
+#include "game/VeskFeverBurst.h"
+#include "game/VeskFlowItems.h"
+#include "game/VeskScenery.h"
 
 class VeskAppMain;
 class VeskChartAssetLoader;
@@ -245,6 +248,17 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     // The layers of a play frame, in the order Paint draws them.
     void DrawGameStage(QelGraphics3D& g);
     void DrawGameStageBGModel(QelGraphics3D& g);
+    void DrawBGColor(QelGraphics3D& g, int t, float pulse);
+    void DrawBGImage(QelGraphics3D& g, int t);
+    void DrawBGVisualizer(QelGraphics3D& g, int t);
+    void DrawVisualizer(QelGraphics3D& g, int kind, int colour);
+    void DrawVisualizerRotation(QelGraphics3D& g, int colour, float time, float level);
+    bool setFog(unsigned colour, float density);
+    void ExecFlowItem();
+    void DrawFlowItem(QelGraphics3D& g);
+    const VeskFlowItems& flowItems() const { return m_flowItems; }
+    // Starts this frame's idle and reaction effects of the avatar (draw group 3).
+    void playAvatarReactions();
     void DrawGameStageCharacter(QelGraphics3D& g);
     void DrawGameStageFeverEffect(QelGraphics3D& g);
     void DrawGameStageEffect(QelGraphics3D& g);
@@ -443,6 +457,22 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void drawHudEndEffects();
     void playHudEffect(int effect, int frame, float x, float y, const vector3& direction, float alpha,
                        bool flip = false);
+
+    // Background drawing.
+    void drawBackground(QelGraphics3D& g);
+    void drawBGPattern(QelGraphics3D& g, const VeskImageKeyData& k, float fade);
+    bool skinVisualizer(int& kind, int& colour) const;
+    // The skin of the play: the chosen one, else the stage's default, else skin 1; -1 for none.
+    int playSkin() const;
+    void applyBGFog();
+    void releaseBGFog();
+    void drawAvatarReactions(QelGraphics3D& g);
+    VeskSceneryMesh m_sceneryMesh;
+    VeskSceneryMesh m_sceneryGlow;
+    uint32_t m_feverSeed = 0;
+    std::vector<VeskFeverBurst::ShellPoint> m_feverShell;
+    VeskFeverMesh m_feverMesh;
+    VeskFlowItems m_flowItems;
 
     int m_skinTextureCount = 0;
     int m_skinUVCount = 0;

@@ -157,18 +157,22 @@ void GameScene::loadSnapshot(QelGraphics3D& g) const {
     g.LoadMatrix(m_drawView);
 }
 
-void GameScene::DrawGameStage(QelGraphics3D&) {
+void GameScene::DrawGameStage(QelGraphics3D& g) {
     m_drawProjection = m_projection;
     m_drawView = m_viewMatrix;
     m_drawRoutePosition = m_routePosition;
     m_fogApplied = false;
     qelc::QelcDevice::GL::setServerState(GL_DEPTH_TEST, false);
+    drawBackground(g);
 }
 
 void GameScene::DrawGameStageBGModel(QelGraphics3D& g) {
+    applyBGFog();
     loadSnapshot(g);
     m_billboard = g.CalcTransposeMatrix();
     qelc::QelcDevice::GL::setServerState(GL_DEPTH_TEST, true);
+    DrawFlowItem(g);
+    releaseBGFog();
 }
 
 void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
@@ -205,9 +209,8 @@ void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
     }
     qelc::QelcDevice::GL::setServerState(GL_FOG, false);
     DrawMark(g, m_billboard, 0.3f + 0.35f * m_beatPulse);
+    drawAvatarReactions(g);
 }
-
-void GameScene::DrawGameStageFeverEffect(QelGraphics3D&) {}
 
 void GameScene::DrawGameStageEffect(QelGraphics3D& g) {
     loadSnapshot(g);

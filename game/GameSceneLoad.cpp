@@ -477,6 +477,9 @@ void GameScene::SetPlayerParam() {
 bool GameScene::SetStageData(bool reuse) {
     m_gameCount = m_previousCount = 0.0f;
     m_lastScreenTouchTime = -1;
+    m_feverSeed = static_cast<uint32_t>(GetRand(0x7fffffff));
+    m_feverShell = VeskFeverBurst::shell(m_feverSeed);
+    m_flowItems.initFlowItem();
     m_app.ReleaseTexture(8);
     if (!reuse) {
         ReleaseSkinData();
@@ -562,13 +565,19 @@ bool GameScene::SetStageData(bool reuse) {
     return true;
 }
 
-void GameScene::LoadSkinData() {
+int GameScene::playSkin() const {
     const VeskMasterData& master = m_app.GetMasterData();
     int skin = m_skinId;
     const StageParam* stage = stageParam();
     if (skin <= 0 && stage != nullptr) skin = stage->m_defaultSkin;
     if (skin < 1 || skin >= master.m_skinCount) skin = 1;
-    if (skin >= master.m_skinCount) return;
+    return skin < master.m_skinCount && master.m_skins != nullptr ? skin : -1;
+}
+
+void GameScene::LoadSkinData() {
+    const VeskMasterData& master = m_app.GetMasterData();
+    const int skin = playSkin();
+    if (skin < 0) return;
     const char* folder = master.m_skins[skin].m_folder;
     if (folder == nullptr || !*folder || !safeName(folder)) return;
     const std::string dir = std::string(folder) + "/";

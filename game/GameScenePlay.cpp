@@ -116,6 +116,7 @@ void GameScene::ExecGameStage() {
     }
     setGameCount(static_cast<float>(n));
     ExecGameStage2();
+    ExecFlowItem();
 }
 
 void GameScene::SetCommonParam() {

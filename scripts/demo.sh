@@ -104,6 +104,13 @@ if [ -z "$live" ] || [ "$live" != "$replay" ]; then
   exit 1
 fi
 
+# The scenery of demo stage 1, played untouched: gradients, a chart picture, every visualizer in
+# turn, fog and flow items behind the route.
+scenery=""
+for f in 200 400 900 1400; do scenery="$scenery --screenshot $((start + f)):$play/scenery-$f.png"; done
+# shellcheck disable=SC2086
+VESK_PLAY_STAGE=1,1 host_play --frames $((start + 1400)) --summary "$play/scenery.json" $scenery
+
 if [ "$offline" = 0 ]; then
   # The requests the server received, decrypted, into the summary.
   jq --slurpfile requests "$out/server-log.json" '. + {serverRequests: $requests[0]}' "$out/summary.json" \

@@ -28,4 +28,16 @@ inline bool startDenseStage(benchmark::State& state, play_test::PlayHarness& h, 
     return true;
 }
 
+// The dense stage started with marks shown four beats ahead and played to half
+// way, where every moment holds the same number of marks in view.
+inline bool startDenseStageMidway(benchmark::State& state, play_test::PlayHarness& h) {
+    if (!startDenseStage(state, h, 4.0f)) return false;
+    while (h.scene().state() == kGameStage && h.nextJudgeTime() < 250000) h.frame();
+    if (h.scene().state() != kGameStage) {
+        state.SkipWithError("the play ended early");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace play_bench

@@ -23,13 +23,7 @@ namespace {
 
 void BM_PlayPaint2000Marks(benchmark::State& state) {
     PlayHarness h;
-    if (!play_bench::startDenseStage(state, h, 4.0f)) return;
-    // Half way through the chart every moment holds the same number of marks in view.
-    while (h.scene().state() == kGameStage && h.nextJudgeTime() < 250000) h.frame();
-    if (h.scene().state() != kGameStage) {
-        state.SkipWithError("the play ended early");
-        return;
-    }
+    if (!play_bench::startDenseStageMidway(state, h)) return;
     QelcDevice::setScreenSize(1080, 1920);
     QelGraphics3D g;
     QelEffectManager& effects = h.app().GetEffectManager();

@@ -30,9 +30,11 @@ TEST(OnlineFirstStart, FetchesTheNewerPackAndReachesTheTitleSceneWithoutSeeds) {
     const std::string save = tmp.subdir("save");
     tmp.subdir("cache");
 
+    // The host runs its frames as fast as it can while the pack download takes wall time beside them:
+    // 600 frames leave room for a loaded machine.
     hosttest::HostResult r = hosttest::runHost(
         dir, "--res '" + dir + "/res' --save '" + save + "' --cache '" + dir +
-                 "/cache' --size 320x480 --frames 120 --glyphs fixed --locale en --summary '" + dir +
+                 "/cache' --size 320x480 --frames 600 --glyphs fixed --locale en --summary '" + dir +
                  "/summary.json'");
     ASSERT_EQ(r.status, 0) << r.output.substr(0, 4000);
     EXPECT_EQ(r.output.find("WARNING in native method"), std::string::npos) << r.output.substr(0, 4000);

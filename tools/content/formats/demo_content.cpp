@@ -31,6 +31,57 @@
 namespace vesk {
 namespace content {
 
+namespace {
+
+// The second demo stage cycles through every visualizer, both kinds of
+// gradient, a chart picture and the three flow-item shapes.
+void addDemoScenery(ChartDesc& c) {
+    const int end = static_cast<int>(c.scoreReferenceTime * 1000.0f);
+    c.visualizerKeys.clear();
+    for (int t = 0, kind = 1; t < end; t += 3000, kind = kind % 7 + 1)
+        c.visualizerKeys.push_back({t, kind, 0xFFC080C0u});
+    c.colorKeys.clear();
+    for (int i = 0; i < 3; ++i) {
+        VeskColorKeyData k;
+        k.time = i * end / 3;
+        const unsigned base[4] = {0x203080FFu, 0x802060FFu, 0x106040FFu, 0x000000FFu};
+        for (int j = 0; j < 4; ++j) k.colours[j] = base[(j + i) % 4];
+        k.selectorA = 1;
+        k.selectorB = i == 1;
+        k.extension = i == 2;
+        const unsigned ext[5] = {0xFFFFFFFFu, 0x4080FFFFu, 0xFF8040FFu, 0x40FF80FFu, 0x8040FFFFu};
+        for (int j = 0; j < 5; ++j) k.extColours[j] = ext[j];
+        c.colorKeys.push_back(k);
+    }
+    VeskImageKeyData picture;
+    picture.kind = 3;
+    picture.textureIndex = 0;
+    picture.colour = color4f(1.0f, 1.0f, 1.0f, 0.6f);
+    VeskImageKeyData pattern = picture;
+    pattern.time = end / 2;
+    pattern.kind = 1;
+    pattern.uvEntry = 0;
+    c.imageKeys = {picture, pattern};
+    const int kinds[3] = {1, 2, 3};
+    const int spacing[3] = {0, 120, 80};
+    c.bgEffects.clear();
+    for (int i = 0; i < 3; ++i) {
+        VeskBGEffectData e;
+        e.time = 1000 + i * end / 3;
+        e.emissionKind = kinds[i];
+        e.effectId = 7;
+        e.colour = color4f(1.0f, 0.8f, 0.4f, 0.8f);
+        e.velocity = vector3(0.0f, 0.0f, -1.0f);
+        e.interval = i == 0 ? 0.5f : 2.0f;
+        e.life = 4.0f;
+        e.spacing = spacing[i];
+        c.bgEffects.push_back(e);
+    }
+    c.extension = true;
+}
+
+}  // namespace
+
 std::vector<DemoStage> demoStages() {
     std::vector<DemoStage> stages(2);
     const int markCounts[2] = {48, 64};
@@ -47,6 +98,7 @@ std::vector<DemoStage> demoStages() {
         s.desc.music1 = s.pack + "_sub";
         s.desc.music2 = s.pack + "_main";
     }
+    addDemoScenery(stages[1].desc);
     return stages;
 }
 
