@@ -22,6 +22,7 @@
 #include "app/VeskProgress.h"
 #include "app/VeskSaveData.h"
 #include "app/VeskSoundGlue.h"
+#include "app/VeskPlayChoices.h"
 #include "app/VeskTexturePrefetch.h"
 #include "engine/framework/QelEffectManager.h"
 #include "engine/framework/QelFileManager.h"
@@ -222,6 +223,7 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
         bool shown = false;
     };
     TabBarState& GetTabBarState() { return m_tabBar; }
+    VeskPlayChoices& GetPlayChoices() { return m_playChoices; }
 
     // Tutorial flags (through the tutorial seam).
     bool GetTutorialFlag(int flag) const { return m_tutorial->GetTutorialFlag(flag); }
@@ -323,4 +325,5 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     int m_language = 1;
     bool m_initialized = false;
     TabBarState m_tabBar;
+    VeskPlayChoices m_playChoices;
 };

@@ -22,5 +22,7 @@ vesk_object_library(vesk_menu
     menu/MenuFormWidgets.cpp
     menu/MenuPlayNode.cpp
     menu/MenuCardKinds.cpp
+    menu/ModeSelectWidgets.cpp
+    menu/ModeSelectMenu.cpp
   LINK vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_gfx vesk_render
        vesk_core PkgConfig::GLESV1)

@@ -8,6 +8,7 @@
 #include "menu/MenuBase.h"
 #include "menu/MenuDialog.h"
 #include "menu/MenuStandIn.h"
+#include "menu/ModeSelectMenu.h"
 #include "menu/MenuStore.h"
 
 void* g_MenuAlertViewDelegate = nullptr;
@@ -15,6 +16,7 @@ void* g_MenuAlertViewDelegate = nullptr;
 MenuSystem::MenuSystem() {
     // The start menu comes with its own change; until then a stand-in holds its place.
     m_creators[kMenuStart] = [] { return new MenuStandIn(kMenuStart); };
+    m_creators[kMenuModeSelect] = [] { return new ModeSelectMenu(); };
 }
 
 MenuSystem::~MenuSystem() {
