@@ -24,5 +24,5 @@ vesk_object_library(vesk_menu
     menu/MenuCardKinds.cpp
     menu/ModeSelectWidgets.cpp
     menu/ModeSelectMenu.cpp
-  LINK vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_gfx vesk_render
+  LINK vesk_play vesk_gamelogic vesk_files vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_gfx vesk_render
        vesk_core PkgConfig::GLESV1)

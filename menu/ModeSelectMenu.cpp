@@ -1,6 +1,9 @@
 #include "menu/ModeSelectMenu.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/MenuOutsideData.h"
 #include "app/VeskAppMain.h"
@@ -8,8 +11,13 @@
 #include "app/VeskProgress.h"
 #include "jni/src/Classes/qelc/QelcLibUtil.h"
 #include "engine/framework/QelGraphics3D.h"
+#include "engine/framework/QelSoundManager.h"
 #include "engine/framework/QelTouchPanel.h"
+#include "engine/host/VeskFile.h"
+#include "engine/host/VeskSafeName.h"
 #include "engine/host/veskViewController.h"
+#include "game/GameScene.h"
+#include "game/VeskGameData.h"
 #include "menu/MenuDraw.h"
 #include "menu/MenuSystem.h"
 
@@ -292,6 +300,11 @@ void ModeSelectMenu::readChoices() {
     m_mic = m_carousels[kMic].GetFocusId(0) > kMicOff;
 }
 
+void ModeSelectMenu::runTutorialPointer() {
+    if (m_tutorialPointer.GetEffect() == nullptr) m_tutorialPointer.PlayEffect(true, nullptr);
+    m_tutorialPointer.Run();
+}
+
 void ModeSelectMenu::restoreMenuMusic() {
     if (m_musicPreviewed && app() != nullptr) app()->PlayMenuBGM("Begin_MENU_RESULT.m4a", 0.75f, 0);
 }
@@ -316,12 +329,12 @@ void ModeSelectMenu::Run() {
 
     if (m_noEvent) {
         if (tutorial(64)) {
-            if (tutorial(133)) m_tutorialPointer.Run();
+            if (tutorial(133)) runTutorialPointer();
             if (tutorial(136)) startStage(0, false);
         } else if (tutorial(135)) {
             m_carousels[kItem].SetFocusNode(m_itemCard4);
             readChoices();
-            if (tutorial(133)) m_tutorialPointer.Run();
+            if (tutorial(133)) runTutorialPointer();
             if (tutorial(136)) startStage(0, false);
         }
     }
@@ -470,8 +483,39 @@ void ModeSelectMenu::OnTouch(int id, int x, int y, bool down) {
     for (MenuOptionSelectList& c : m_carousels) c.OnTouch(id, x, y, down);
     if (!down && !anyOpen() && m_card.CheckHit(x, y)) {
         m_card.OnSelect(id, x, y, nullptr);
-        m_previewDone = 1;
+        if (!m_previewDone) {
+            m_previewDone = 1;
+            previewMusic();
+        }
     }
+}
+
+void ModeSelectMenu::previewMusic() {
+    VeskAppMain* a = app();
+    const StageParam* stage = MenuStageParam(m_stage);
+    if (a == nullptr || stage == nullptr) return;
+    std::vector<unsigned char> bytes;
+    if (!std::make_unique<GameScene>(*a)->loadStageDat(bytes, m_stage, 0, false)) return;
+    // A chart is far too large for the stack.
+    auto chart = std::make_unique<VeskGameData>();
+    chart->Initialize();
+    if (chart->LoadGameData(bytes.data(), static_cast<int>(bytes.size()), false) == 1 &&
+        !chart->m_music1.empty()) {
+        const std::string name = chart->m_music1 + ".ogg";
+        if (vesk_isSafeRelativeName(name.c_str()) && vesk_try_isExistFileSound(name.c_str())) {
+            m_musicPreviewed = 1;
+            QelSoundManager& sound = a->GetSoundManager();
+            sound.Stop(0, false);
+            sound.Stop(1, false);
+            sound.UnloadSoundData(0);
+            sound.UnloadSoundData(1);
+            sound.LoadSoundData(name.c_str(), 0, false);
+            if (QelSoundSource* source = sound.Play(0, 0, true, true))
+                source->SetVolume(std::clamp(static_cast<float>(stage->m_valueF), 0.0f, 1.0f));
+            sound.PlayReady(0);
+        }
+    }
+    chart->Release();
 }
 
 void ModeSelectMenu::OnTouchID(int id, int x, int y, bool down, int rectId) {

@@ -58,6 +58,7 @@ class ModeSelectMenu : public MenuBase {
     bool HasBuyButton() const { return m_buyShown != 0; }
     int GetStageIndex() const { return m_stage; }
     int GetShownMessage() const { return m_shownMessage; }
+    bool IsMusicPreviewed() const { return m_musicPreviewed != 0; }
     // The choices the carousels hold now.
     int ChosenAvatar() const { return m_avatar; }
     int ChosenItem() const { return m_item; }
@@ -79,6 +80,9 @@ class ModeSelectMenu : public MenuBase {
     void updateScrollText();
     void startStage(int difficulty, bool replay);
     void restoreMenuMusic();
+    void runTutorialPointer();
+    // The stage's first music on channel 0, from the easy chart's music name.
+    void previewMusic();
 
     MenuTitleBar m_titleBar;
     MenuPlayNode m_card;

@@ -4,18 +4,24 @@
 // and the microphone question, event play, and stage ids that name no stage.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/MenuOutsideData.h"
 #include "app/VeskAppMain.h"
 #include "app/VeskMasterData.h"
+#include "engine/host/VeskDeployment.h"
 #include "menu/MenuScene.h"
 #include "menu/MenuStandIn.h"
 #include "menu/MenuSystem.h"
 #include "menu/ModeSelectMenu.h"
 #include "tests/menu/MenuTestContent.h"
+#include "tests/support/HostPathSlots.h"
 #include "tests/support/MenuRig.h"
+#include "tests/support/TempDir.h"
+#include "tools/content/ZipWriter.h"
+#include "tools/content/formats/ChartWriter.h"
 
 namespace {
 
@@ -284,6 +290,55 @@ TEST_F(ModeSelectFrames, ValidEventPlayHasEmptyCarouselsAndStartsPlain) {
     EXPECT_EQ(hand->m_skinId, 0);
     EXPECT_FALSE(m_rig.app().GetPlayChoices().micMode);
     EXPECT_EQ(hand->m_event.get(), event.get());
+}
+
+// Stage 0's pack in a resource directory of the test: its easy chart names
+// the music "preview_a", whose file is written only when asked.
+void writePreviewStage(vesk::test::TempDir& dir, bool withMusic) {
+    const std::string res = dir.subdir("res");
+    dir.pointSlot(vesk::test::kResourceSlot, res);
+    vesk::content::ChartDesc c;
+    c.scoreReferenceTime = 4.0f;
+    c.endTime = 5.0f;
+    c.fogEndTime = 5.0f;
+    c.tempo = {{0, 120}};
+    VeskTimingData w;
+    w.type = 1;
+    w.value = 100.0f;
+    c.lists[1] = c.lists[2] = c.lists[3] = {w};
+    VeskWayPointData b;
+    b.time = 5000;
+    c.wayPoints = {VeskWayPointData(), b};
+    VeskCameraKeyData k;
+    k.distance = 5.0f;
+    c.cameraKeys = {k};
+    c.music1 = "preview_a";
+    c.music2 = "preview_b";
+    const std::vector<unsigned char> chart = vesk::content::buildChart(c);
+    vesk::content::ZipWriter zip;
+    zip.open(res + "/stage0.zip");
+    zip.add("s0_e.dat", chart.data(), chart.size(), vesk::deployment::archivePassword().c_str());
+    zip.close();
+    if (withMusic) {
+        std::FILE* f = std::fopen((res + "/preview_a.ogg").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not really a sound", f);
+        std::fclose(f);
+    }
+}
+
+TEST_F(ModeSelectFrames, ATapOnTheCardPreviewsTheMusicTheEasyChartNames) {
+    for (bool withMusic : {false, true}) {
+        SCOPED_TRACE(withMusic);
+        vesk::test::TempDir dir;
+        writePreviewStage(dir, withMusic);
+        open(0);
+        ASSERT_NE(menu(), nullptr);
+        tapCentre(menu()->GetCard());
+        m_rig.settle(1);
+        EXPECT_EQ(menu()->IsMusicPreviewed(), withMusic);
+        m_rig.stop();
+    }
 }
 
 TEST_F(ModeSelectFrames, AStageIdThatNamesNoStageReturnsToTheStartMenu) {
