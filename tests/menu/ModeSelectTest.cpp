@@ -269,6 +269,20 @@ TEST_F(ModeSelectFrames, ClosingTheMicrophoneOnOnAsksAndTheAnswerDecides) {
     }
 }
 
+TEST_F(ModeSelectFrames, TheBackKeyClosesAnOpenCarouselBeforeItLeaves) {
+    open(0);
+    ASSERT_NE(menu(), nullptr);
+    tapCarousel(ModeSelectMenu::kSkin);
+    ASSERT_TRUE(menu()->GetCarousel(ModeSelectMenu::kSkin).IsOpen());
+    EXPECT_TRUE(m_scene.onBackKeyAction());
+    m_rig.settle(1);
+    ASSERT_NE(menu(), nullptr) << "still in mode select";
+    EXPECT_FALSE(menu()->GetCarousel(ModeSelectMenu::kSkin).IsOpen());
+    EXPECT_TRUE(m_scene.onBackKeyAction());
+    m_rig.settle(2);
+    EXPECT_EQ(m_scene.GetMenuSystem()->GetCurrentMenuId(), MenuSystem::kMenuStart);
+}
+
 TEST_F(ModeSelectFrames, ValidEventPlayHasEmptyCarouselsAndStartsPlain) {
     m_rig.app().GetPlayChoices().micMode = true;
     SmartPtr<EventInfo> event(new EventInfo);
