@@ -24,6 +24,7 @@
 #include "app/VeskProgress.h"
 #include "app/VeskSaveData.h"
 #include "app/VeskSoundGlue.h"
+#include "app/VeskPlayChoices.h"
 #include "app/VeskTexturePrefetch.h"
 #include "engine/framework/QelEffectManager.h"
 #include "engine/framework/QelFileManager.h"
@@ -201,6 +202,10 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
         return m_session.makeURLCommonParam(lang, noah, stts);
     }
     bool RegistAddStageEffect(int stage) { return m_session.RegistAddStageEffect(stage); }
+    // The stages waiting for the route view's new-stage animation.
+    int GetAddStageCount() const { return m_session.GetAddStageCount(); }
+    const int* GetAddStageList() const { return m_session.GetAddStageList(); }
+    void ClearAddStages() { m_session.ClearAddStages(); }
     void setKelmoID(const char* id) { m_session.setKelmoID(id); }
     void ComDataSynchronize(void* userData, VeskComCallback callback) {
         m_session.ComDataSynchronize(userData, callback);
@@ -260,6 +265,7 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     };
     TabBarState& GetTabBarState() { return m_tabBar; }
     VeskMenuKeep& GetMenuKeep() { return m_menuKeep; }
+    VeskPlayChoices& GetPlayChoices() { return m_playChoices; }
 
     // Tutorial flags (through the tutorial seam).
     bool GetTutorialFlag(int flag) const { return m_tutorial->GetTutorialFlag(flag); }
@@ -361,4 +367,5 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     bool m_initialized = false;
     TabBarState m_tabBar;
     VeskMenuKeep m_menuKeep;
+    VeskPlayChoices m_playChoices;
 };

@@ -26,5 +26,7 @@ vesk_object_library(vesk_menu
     menu/MenuRouteView.cpp
     menu/MenuRouteViewPaint.cpp
     menu/StartMenu.cpp
-  LINK vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_hoststate vesk_gfx vesk_render vesk_mathio
+    menu/ModeSelectWidgets.cpp
+    menu/ModeSelectMenu.cpp
+  LINK vesk_play vesk_gamelogic vesk_files vesk_app vesk_appeffect vesk_appdata vesk_effect vesk_config vesk_sound vesk_host vesk_hoststate vesk_gfx vesk_render vesk_mathio
        vesk_core PkgConfig::GLESV1)

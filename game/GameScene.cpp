@@ -24,6 +24,11 @@ void GameSceneBridgeHost::recordAction(bool on) {
     JNILib::callMethod_micAction(on);
 }
 
+bool GameSceneBridgeHost::isMicPlay() {
+    VeskAppMain* app = VeskAppMain::GetMain();
+    return app != nullptr && app->GetPlayChoices().micMode;
+}
+
 bool GameSoundManagerChannels::isPlaying(int channel) {
     QelSoundSource* s = m_sound.GetSource(channel);
     return s != nullptr && s->IsPlay();

@@ -32,7 +32,8 @@ class GameSceneBridgeHost : public GameSceneHost {
     void setEnableGC(bool on) override;
     bool hasMicrophone() override;
     void recordAction(bool on) override;
-    bool isMicPlay() override { return false; }
+    // The microphone mode mode select leaves on the application.
+    bool isMicPlay() override;
 };
 
 // Downloads of stage packs and music files. The completion is called with the

@@ -67,9 +67,8 @@ void MenuRouteView::copyDisplay() {
 bool MenuRouteView::takeQueuedStage() {
     VeskAppMain* app = VeskAppMain::GetMain();
     if (app == nullptr) return false;
-    VeskMenuKeep& keep = app->GetMenuKeep();
-    if (m_queueCursor >= keep.newStageCount) return false;
-    const int stage = m_queueCursor < kStageMax ? keep.newStages[m_queueCursor] : -1;
+    if (m_queueCursor >= app->GetAddStageCount()) return false;
+    const int stage = app->GetAddStageList()[m_queueCursor];
     ++m_queueCursor;
     const int n = routeCount();
     // The pending entry lives in the slot past the route, which a full route does not have.
@@ -394,7 +393,7 @@ void MenuRouteView::Run(int) {
                 if (GetSortKind() == kSortRoute3D) ChangeRoute(kSortRoute3D, true);
             } else {
                 m_state = kStateIdle;
-                app->GetMenuKeep().ClearNewStages();
+                app->ClearAddStages();
                 m_queueCursor = 0;
             }
             break;

@@ -8,6 +8,7 @@
 #include "menu/MenuBase.h"
 #include "menu/MenuDialog.h"
 #include "menu/MenuStandIn.h"
+#include "menu/ModeSelectMenu.h"
 #include "menu/StartMenu.h"
 #include "menu/MenuStore.h"
 
@@ -15,6 +16,7 @@ void* g_MenuAlertViewDelegate = nullptr;
 
 MenuSystem::MenuSystem() {
     m_creators[kMenuStart] = [this] { return new StartMenu(m_startMenuPort); };
+    m_creators[kMenuModeSelect] = [] { return new ModeSelectMenu(); };
 }
 
 MenuSystem::~MenuSystem() {

@@ -110,6 +110,7 @@ class VeskSession {
     const VeskLoginBonus& GetLoginBonus() const { return m_loginBonus; }
     int GetAddStageCount() const { return m_addStageCount; }
     const int* GetAddStageList() const { return m_addStage; }
+    void ClearAddStages() { m_addStageCount = 0; }
     // The data-sync reply the start hub keeps; dropped by a failed pack download.
     SmartPtr<zuXmlTreeManager>& DataSyncReply() { return m_dataSyncReply; }
     // One page command (WebCallBackFunc; wakeup: WebCallBackFunc_WakeupInfomation).

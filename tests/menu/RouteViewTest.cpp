@@ -214,8 +214,8 @@ TEST_F(RouteView, QueuedStagesRunHoldMoveAndFadeInTurnAndJoinTheRoute) {
     save().m_sortKind = kSortTitleAsc;
     m_view.Setup();
     ASSERT_EQ(save().m_routeCount, 2);
-    m_rig.app().GetMenuKeep().RegistAddStageEffect(2);
-    m_rig.app().GetMenuKeep().RegistAddStageEffect(3);
+    m_rig.app().RegistAddStageEffect(2);
+    m_rig.app().RegistAddStageEffect(3);
     std::vector<std::pair<int, int>> runs;  // state, frames spent in it
     for (int i = 0; i < 600; ++i) {
         frames(1);
@@ -232,7 +232,7 @@ TEST_F(RouteView, QueuedStagesRunHoldMoveAndFadeInTurnAndJoinTheRoute) {
     EXPECT_TRUE(save().m_stageSave[2].m_flags & kFlagUnlocked);
     EXPECT_TRUE(save().m_stageSave[3].m_flags & kFlagUnlocked);
     EXPECT_EQ(save().m_sortKind, kSortRouteOrder) << "a list comes back in route order";
-    EXPECT_EQ(m_rig.app().GetMenuKeep().newStageCount, 0);
+    EXPECT_EQ(m_rig.app().GetAddStageCount(), 0);
     EXPECT_FLOAT_EQ(save().m_routeView, 3.0f);
 }
 
@@ -242,7 +242,7 @@ TEST_F(RouteView, ATapShortensEachNewStageStep) {
     save().m_route[1] = RouteSaveParam{1, 1, 1};
     save().m_routeCount = 2;
     m_view.Setup();
-    m_rig.app().GetMenuKeep().RegistAddStageEffect(3);
+    m_rig.app().RegistAddStageEffect(3);
     frames(1);
     ASSERT_EQ(m_view.GetState(), MenuRouteView::kStateHold);
     m_view.OnTouch(0, 10, 10, true, 0);
