@@ -46,6 +46,7 @@ class MenuDifficulyTab : public MenuIcon {
     void OnTouchID(int id, int x, int y, bool down, int rectId) override;
     void DrawFlash2(QelGraphics3D& g, int x, int y, int w, int h) override;
 
+    using MenuIcon::Setup;
     void Setup(const MenuDifficulyInfo& info, StageParam& stage);
     // Whether a press starts the difficulty (not locked, and a normal tab only
     // once its tutorial lock is off).
@@ -147,6 +148,7 @@ class ModeSelectBuyButton : public MenuIcon {
     void OnTouchID(int id, int x, int y, bool down, int rectId) override;
     void DrawFlash2(QelGraphics3D& g, int x, int y, int w, int h) override;
 
+    using MenuIcon::Setup;
     void Setup(MenuContext* ctx);
     void SetEnable(bool b) { enable = b ? 1 : 0; }
     bool IsEnabled() const { return enable != 0; }
