@@ -27,14 +27,6 @@ class PlayPixel : public PlayTest {
     void TearDown() override {
         if (m_h) h().app().GetEffectManager().ResetWork();
     }
-    void load(const ChartDesc& c) {
-        h().writeStage(c);
-        h().select(0, 1);
-        ASSERT_TRUE(h().startPlay());
-    }
-    void frameTo(int ms) {
-        while (scene().state() == kGameStage && h().nextJudgeTime() < ms) h().frame();
-    }
     void clear() {
         glDisable(GL_DITHER);
         glViewport(0, 0, m_gl->width(), m_gl->height());

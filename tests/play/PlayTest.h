@@ -29,6 +29,16 @@ class PlayTest : public ::testing::Test {
     virtual vesk_test::TestGlContext* glContext() { return vesk_test::TestGlContext::shared(); }
     PlayHarness& h() { return *m_h; }
     GameScene& scene() { return m_h->scene(); }
+    // The chart as stage 0, difficulty 1, selected and started.
+    void load(const vesk::content::ChartDesc& c) {
+        h().writeStage(c);
+        h().select(0, 1);
+        ASSERT_TRUE(h().startPlay());
+    }
+    // Frames of play until the coming judge time reaches ms.
+    void frameTo(int ms) {
+        while (scene().state() == kGameStage && h().nextJudgeTime() < ms) h().frame();
+    }
 
     std::unique_ptr<PlayHarness> m_h;
 };
