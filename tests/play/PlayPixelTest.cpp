@@ -3,6 +3,7 @@
 #include <GLES/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "engine/framework/QelEffectManager.h"
@@ -41,45 +42,68 @@ class PlayPixel : public PlayTest {
     QelGraphics3D m_g;
 };
 
+// The bounding box of the pixels added to it.
+struct Box {
+    int x0 = 1 << 20;
+    int x1 = -1;
+    int y0 = 1 << 20;
+    int y1 = -1;
+    void add(int x, int y) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    bool empty() const { return x1 < 0; }
+    float midX() const { return static_cast<float>(x0 + x1) / 2.0f; }
+    float midY() const { return static_cast<float>(y0 + y1) / 2.0f; }
+};
+
 }  // namespace
 
 TEST_F(PlayPixel, AMarkAtItsJudgeTimeIsDrawnAtTheScreenCentre) {
     ChartDesc c = tapChart(1, 8.0f);
     c.marks[0].appearLead = 2.0f;
+    c.marks[0].animIndex = 1;  // a sprite with a UV list to draw from
+    c.marks[0].colour = 0x00FF00FFu;
     load(c);
     const VeskMarkData& m = scene().chart().m_main.marks[0];
     frameTo(m.time);
     ASSERT_NEAR(scene().displayTimeForDraw(), m.time, 2);  // the frame clock's rounding
     ASSERT_EQ(scene().infos()[0].rank, 0u);
 
-    // The camera looks at the route position of the moment, which is where the mark is now;
-    // the mark's timing circle (white, on a black frame) rings that point.
+    // The camera looks at the route position of the moment, which is where the mark is now.
     clear();
     scene().DrawGameStage(m_g);
     scene().DrawGameStageCharacter(m_g);
     scene().DrawGameStageEffect(m_g);
     ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    int x0 = m_gl->width();
-    int x1 = -1;
-    int y0 = m_gl->height();
-    int y1 = -1;
+    const int cx = m_gl->width() / 2;
+    const int cy = m_gl->height() / 2;
+    // The timing circle (white) rings the point; the sprite (the mark's green) lies on it.
+    Box ring;
+    Box sprite;
     for (int y = 0; y < m_gl->height(); ++y)
         for (int x = 0; x < m_gl->width(); ++x) {
             const uint32_t p = px(x, y);
-            if (channel(p, 24) < 0x80 || channel(p, 16) < 0x80 || channel(p, 8) < 0x80) continue;
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
+            const int r = channel(p, 24);
+            const int g = channel(p, 16);
+            const int b = channel(p, 8);
+            if (r >= 0x80 && g >= 0x80 && b >= 0x80) ring.add(x, y);
+            if (g >= 0x80 && r < 0x40 && b < 0x40) sprite.add(x, y);
         }
-    ASSERT_GE(x1, 0) << "nothing of the mark was drawn";
-    EXPECT_NEAR((x0 + x1) / 2.0f, m_gl->width() / 2.0f, 1.5f);
-    EXPECT_NEAR((y0 + y1) / 2.0f, m_gl->height() / 2.0f, 1.5f);
-    // All of it close around the point: a ring, not something elsewhere on the screen.
-    EXPECT_LT(x1 - x0, m_gl->width() / 2);
-    EXPECT_LT(y1 - y0, m_gl->height() / 2);
-    EXPECT_NEAR(x1 - x0, y1 - y0, 2);
+    ASSERT_FALSE(ring.empty()) << "no timing circle";
+    EXPECT_NEAR(ring.midX(), cx, 1.5f);
+    EXPECT_NEAR(ring.midY(), cy, 1.5f);
+    EXPECT_NEAR(ring.x1 - ring.x0, ring.y1 - ring.y0, 2);
+    EXPECT_LT(ring.x1 - ring.x0, m_gl->width() / 2);
+
+    ASSERT_FALSE(sprite.empty()) << "no mark sprite";
+    EXPECT_NEAR(sprite.midY(), cy, 3.0f);
+    // The sprite shows its cell's left half from the point: all of it within a sprite's size of the centre.
+    for (int edge : {sprite.x0, sprite.x1}) EXPECT_LE(std::abs(edge - cx), 40) << edge;
+    for (int edge : {sprite.y0, sprite.y1}) EXPECT_LE(std::abs(edge - cy), 40) << edge;
 }
 
 TEST_F(PlayPixel, TheGaugeFillIsLitAsWideAsTheGaugeValue) {
