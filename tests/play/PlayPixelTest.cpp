@@ -101,7 +101,7 @@ TEST_F(PlayPixel, AMarkAtItsJudgeTimeIsDrawnAtTheScreenCentre) {
 
     ASSERT_FALSE(sprite.empty()) << "no mark sprite";
     EXPECT_NEAR(sprite.midY(), cy, 3.0f);
-    // The sprite shows its cell's left half from the point: all of it within a sprite's size of the centre.
+    // The content's sprite is its cell's left half, left of the point: all of it within a sprite's size.
     for (int edge : {sprite.x0, sprite.x1}) EXPECT_LE(std::abs(edge - cx), 40) << edge;
     for (int edge : {sprite.y0, sprite.y1}) EXPECT_LE(std::abs(edge - cy), 40) << edge;
 }
