@@ -28,14 +28,6 @@ ChartDesc leadChart(int count) {
 
 class PlayDraw : public PlayTest {
   protected:
-    void load(const ChartDesc& c) {
-        h().writeStage(c);
-        h().select(0, 1);
-        ASSERT_TRUE(h().startPlay());
-    }
-    void frameTo(int ms) {
-        while (scene().state() == kGameStage && h().nextJudgeTime() < ms) h().frame();
-    }
     // The effects that one call started, in the order it started them.
     template <class F>
     std::vector<EffectData*> started(F&& draw) {

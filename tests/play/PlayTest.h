@@ -11,7 +11,7 @@ namespace play_test {
 class PlayTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        vesk_test::TestGlContext* gl = vesk_test::TestGlContext::shared();
+        vesk_test::TestGlContext* gl = glContext();
         VESK_REQUIRE_GL(gl);
         m_h = std::make_unique<PlayHarness>(prestage());
         ASSERT_TRUE(m_h->booted());
@@ -24,8 +24,21 @@ class PlayTest : public ::testing::Test {
         for (PlayerVersionStep& s : p.m_step) s.m_skillKind = 0;
     }
     virtual std::vector<std::pair<std::string, std::vector<unsigned char>>> prestage() { return {}; }
+    // The context the harness boots on (contexts share no textures, so pixel tests of the
+    // whole logical view pick TestGlContext::sharedView()).
+    virtual vesk_test::TestGlContext* glContext() { return vesk_test::TestGlContext::shared(); }
     PlayHarness& h() { return *m_h; }
     GameScene& scene() { return m_h->scene(); }
+    // The chart as stage 0, difficulty 1, selected and started.
+    void load(const vesk::content::ChartDesc& c) {
+        h().writeStage(c);
+        h().select(0, 1);
+        ASSERT_TRUE(h().startPlay());
+    }
+    // Frames of play until the coming judge time reaches ms.
+    void frameTo(int ms) {
+        while (scene().state() == kGameStage && h().nextJudgeTime() < ms) h().frame();
+    }
 
     std::unique_ptr<PlayHarness> m_h;
 };
