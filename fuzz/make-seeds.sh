@@ -106,19 +106,6 @@ for f in perfect late; do
   { printf '\x01'; cat "$work/$f.dat"; } > "$seeds/replay/dump-$f.bin"
 done
 
-# Replays of a demo chart (every mark kind, merry-go-rounds with sub-records): the checks (first byte even)
-# and the dump (odd).
-rm -rf "${seeds:?}/replay"
-mkdir -p "$seeds/replay"
-$content demo "$work/demo" --oggsynth "$synth" > /dev/null
-unzip -q -p -P "$password" "$work/demo/demo1.zip" demo1_normal.dat > "$work/demo1_normal.dat"
-$content replay "$work/perfect.dat" "$work/demo1_normal.dat"
-$content replay "$work/late.dat" "$work/demo1_normal.dat" --rank 19 --offset 40 --item 1 --mark-offset 5
-for f in perfect late; do
-  { printf '\x00'; cat "$work/$f.dat"; } > "$seeds/replay/check-$f.bin"
-  { printf '\x01'; cat "$work/$f.dat"; } > "$seeds/replay/dump-$f.bin"
-done
-
 # Replies as the web-request client receives them, and download URLs.
 rm -rf "${seeds:?}/transport_reply" "${seeds:?}/download_name"
 mkdir -p "$seeds/transport_reply" "$seeds/download_name"
