@@ -182,7 +182,9 @@ class TransportJvm : public ::testing::Test {
 
     static kpNetworkCpp& client() { return kpServerManager::GetInstance()->GetClient(); }
 
-    static bool runFrames(const std::function<bool()>& done) { return vesk::test::runHostFramesUntil(done, 10); }
+    static bool runFrames(const std::function<bool()>& done) {
+        return vesk::test::runHostFramesUntil(done, 10);
+    }
 
     static std::string textOf(const SmartPtr<zuXmlTreeManager>& tree, const char* name) {
         if (tree.get() == nullptr || tree.get()->RootElement() == nullptr) return "<none>";

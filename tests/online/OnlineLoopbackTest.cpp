@@ -28,7 +28,6 @@
 #include "tests/support/TestJvm.h"
 #include "tools/content/PackWriter.h"
 
-
 namespace {
 
 // One request as the server logged it: the text of a field of its line ("" when missing).
@@ -112,7 +111,9 @@ class OnlineLoopback : public online_test::OnlineRig {
         OnlineRig::TearDown();
     }
 
-    static bool runFrames(const std::function<bool()>& done) { return vesk::test::runHostFramesUntil(done, 15); }
+    static bool runFrames(const std::function<bool()>& done) {
+        return vesk::test::runHostFramesUntil(done, 15);
+    }
 
     // A hung request outlasts the host's time-out of the report test.
     static constexpr int kHangMs = 6000;
