@@ -25,13 +25,13 @@
 #include "online/kpServerManager.h"
 #include "tests/support/HostPathSlots.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/LoopbackTransport.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TestJvm.h"
 
 #include <nlohmann/json.hpp>
 
 extern "C" {
-void Java_jp_co_kelmo_velloway_VeskConnect_onConnectionResult(JNIEnv*, jobject, jint);
 void Java_jp_co_kelmo_velloway_JNILib_onCreate(JNIEnv*, jclass, jint, jint, jint);
 void Java_jp_co_kelmo_velloway_JNILib_onDrawFrame(JNIEnv*, jclass, jlong);
 }
@@ -149,20 +149,12 @@ long LocalRefCounter::s_live = 0;
 class TransportJvm : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        ASSERT_NE(vesk::test::javaVM(), nullptr);
-        JNINativeMethod connect[] = {
-            {const_cast<char*>("onConnectionResult"), const_cast<char*>("(I)V"),
-             reinterpret_cast<void*>(Java_jp_co_kelmo_velloway_VeskConnect_onConnectionResult)}};
-        ASSERT_TRUE(vesk::test::registerNatives("jp/co/kelmo/velloway/VeskConnect", connect, 1));
-        JNILib::setJavaVM(vesk::test::javaVM());
-        s_serverDir = new vesk::test::TempDir();
-        s_server = new vesk::test::LoopbackServer(s_serverDir->path(), kHangMs);
+        s_loop.start(kHangMs);
+        s_server = s_loop.server.get();
     }
     static void TearDownTestSuite() {
-        delete s_server;
-        delete s_serverDir;
         s_server = nullptr;
-        s_serverDir = nullptr;
+        s_loop.stop();
     }
 
     void SetUp() override {
@@ -190,16 +182,8 @@ class TransportJvm : public ::testing::Test {
 
     static kpNetworkCpp& client() { return kpServerManager::GetInstance()->GetClient(); }
 
-    // Host frames (host work, then the library's hand-over) until done() holds; at most ten seconds.
     static bool runFrames(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (int frame = 1; std::chrono::steady_clock::now() < end; ++frame) {
-            vesk::test::runHostWork(frame);
-            VeskRenderThread::drain();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return vesk::test::runHostFramesUntil(done, 10);
     }
 
     static std::string textOf(const SmartPtr<zuXmlTreeManager>& tree, const char* name) {
@@ -209,7 +193,7 @@ class TransportJvm : public ::testing::Test {
     }
 
     static constexpr int kHangMs = 2500;
-    static vesk::test::TempDir* s_serverDir;
+    static vesk::test::LoopbackTransport s_loop;
     static vesk::test::LoopbackServer* s_server;
     vesk::test::TempDir dir;
     JNIEnv* env = nullptr;
@@ -217,7 +201,7 @@ class TransportJvm : public ::testing::Test {
     int b = 0;
 };
 
-vesk::test::TempDir* TransportJvm::s_serverDir = nullptr;
+vesk::test::LoopbackTransport TransportJvm::s_loop;
 vesk::test::LoopbackServer* TransportJvm::s_server = nullptr;
 
 TEST_F(TransportJvm, TwoThousandRequestsLeaveNoLocalReferences) {

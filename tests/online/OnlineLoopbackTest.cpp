@@ -24,10 +24,9 @@
 #include "tests/online/OnlineTestRig.h"
 #include "tests/support/HostPathSlots.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/LoopbackTransport.h"
 #include "tests/support/TestJvm.h"
 #include "tools/content/PackWriter.h"
-
-extern "C" void Java_jp_co_kelmo_velloway_VeskConnect_onConnectionResult(JNIEnv*, jobject, jint);
 
 namespace {
 
@@ -77,18 +76,12 @@ int gCompletions = 0;
 class OnlineLoopback : public online_test::OnlineRig {
   protected:
     static void SetUpTestSuite() {
-        ASSERT_NE(vesk::test::javaVM(), nullptr);
-        JNINativeMethod connect[] = {
-            {const_cast<char*>("onConnectionResult"), const_cast<char*>("(I)V"),
-             reinterpret_cast<void*>(Java_jp_co_kelmo_velloway_VeskConnect_onConnectionResult)}};
-        ASSERT_TRUE(vesk::test::registerNatives("jp/co/kelmo/velloway/VeskConnect", connect, 1));
-        JNILib::setJavaVM(vesk::test::javaVM());
-        s_serverDir = new vesk::test::TempDir();
-        s_server = new vesk::test::LoopbackServer(s_serverDir->path(), kHangMs);
+        s_loop.start(kHangMs);
+        s_server = s_loop.server.get();
     }
     static void TearDownTestSuite() {
-        delete s_server;
-        delete s_serverDir;
+        s_server = nullptr;
+        s_loop.stop();
     }
 
     void SetUp() override {
@@ -118,27 +111,19 @@ class OnlineLoopback : public online_test::OnlineRig {
         OnlineRig::TearDown();
     }
 
-    // Host frames (host work, then the hand-over) until done() holds; at most fifteen seconds.
     static bool runFrames(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        for (int frame = 1; std::chrono::steady_clock::now() < end; ++frame) {
-            vesk::test::runHostWork(frame);
-            VeskRenderThread::drain();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
+        return vesk::test::runHostFramesUntil(done, 15);
     }
 
     // A hung request outlasts the host's time-out of the report test.
     static constexpr int kHangMs = 6000;
-    static vesk::test::TempDir* s_serverDir;
+    static vesk::test::LoopbackTransport s_loop;
     static vesk::test::LoopbackServer* s_server;
     VeskServerClient real{*kpServerManager::GetInstance()};
     VeskSession session{host, settings, versionSettings, save, master};
 };
 
-vesk::test::TempDir* OnlineLoopback::s_serverDir = nullptr;
+vesk::test::LoopbackTransport OnlineLoopback::s_loop;
 vesk::test::LoopbackServer* OnlineLoopback::s_server = nullptr;
 
 TEST_F(OnlineLoopback, TheStartRequestCarriesEveryParameterAndItsReplyIsApplied) {
