@@ -17,7 +17,7 @@ constexpr int kUntouchedUVList = 13;
 constexpr const char* kDataDamagedText = "The game data is damaged.\nPlease install the application again.";
 
 void attachPack(QelFileManager& manager, const char* name) {
-    manager.Initialize();
+    manager.Release();
     std::string path;
     if (vesk_makeResourcePath(path, name) != nullptr && vesk_file_isExist(path.c_str())) {
         manager.SetFileData(name, 0);

@@ -13,6 +13,7 @@
 #include "qelc/QelcDevice.h"
 #include "tests/app/AppHarness.h"
 #include "tests/support/TestGlContext.h"
+#include "tools/content/PackWriter.h"
 #include "tools/content/formats/image_writers.h"
 #include "tools/content/formats/master_data.h"
 #include "tools/content/formats/message_table.h"
@@ -214,3 +215,18 @@ TEST(BootTexture, TextureZeroAppearsAtStepFiveWithItsFallbacks) {
 }
 
 }  // namespace
+
+// A boot started again (after a pack update) reopens the packs it opened the first time
+// without losing what they held; the sanitizer build checks that no table is left behind.
+TEST_F(Boot, ABootStartedAgainReopensItsPacks) {
+    vesk::content::PackWriter pack;
+    ASSERT_TRUE(pack.add("a.bin", std::string("first")));
+    ASSERT_TRUE(pack.add("b.bin", std::string("second")));
+    std::string error;
+    ASSERT_TRUE(pack.writeFile(m_fixture.resource() + "/model.pak", error)) << error;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) m_app.Initialize();
+        m_app.LoadBootData();
+        EXPECT_EQ(m_app.GetModelFileManager().getEntryCount(), 2) << round;
+    }
+}

@@ -7,6 +7,7 @@
 
 #include "app/MenuOutsideData.h"
 #include "engine/host/VeskDeployment.h"
+#include "qelc/QelcDevice.h"
 #include "qelc/QelcSoundCore.h"
 #include "tests/files/FilesTestSupport.h"
 #include "tests/support/BuildProgram.h"
@@ -27,7 +28,8 @@ const std::string& demoContent() {
         const std::string seeds = dir.subdir("seeds");
         const std::string content = vesk::test::buildProgramCommand(VESK_CONTENT_EXE);
         if (files_test::run(content + " demo " + files_test::quote(out) + " --oggsynth " +
-                            files_test::quote(vesk::test::buildProgramCommand(VESK_OGGSYNTH_EXE)) + " > /dev/null") != 0 ||
+                            files_test::quote(vesk::test::buildProgramCommand(VESK_OGGSYNTH_EXE)) +
+                            " > /dev/null") != 0 ||
             files_test::run(content + " seed-offline " + files_test::quote(seeds) + " " +
                             files_test::quote(seeds + "/prefs.xml") + " > /dev/null") != 0)
             throw std::runtime_error("vesk-content could not write the demo content set");
@@ -177,6 +179,9 @@ PlayHarness::PlayHarness(
     slstandin_set_mode(SLSTANDIN_MODE_VIRTUAL);
     slstandin_record_players(0);
     if (!m_core.initialize()) return;
+    // Each test may boot on another context than the last; the device's state cache
+    // is reset for it as the host does when a context is made anew.
+    qelc::QelcDevice::GL::initialize();
     gpSoundCore = &m_core;
     gpTouchLine = &m_lines;
     m_app = std::make_unique<VeskAppMain>(&m_appHost);
