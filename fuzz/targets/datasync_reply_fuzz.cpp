@@ -7,8 +7,6 @@
 #include "OnlineFuzzRig.h"
 #include "app/VeskDataSyncReply.h"
 #include "engine/host/UIDevice.h"
-#include "online/VeskPackUpdater.h"
-#include "online/VeskSession.h"
 
 namespace {
 
@@ -29,21 +27,16 @@ class QuietSyncHost : public VeskDataSyncHost {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vesk_fuzz::OnlineWorld world;
+    vesk_fuzz::SessionWorld world("[model_pak]\ndate = 1\n[veskFile_pak]\ndate = 2\n[skin_pak]\ndate = 3\n");
     world.master.m_itemCount = 3;
     world.master.m_items = new ItemParam[3];
-    const char* version = "[model_pak]\ndate = 1\n[veskFile_pak]\ndate = 2\n[skin_pak]\ndate = 3\n";
-    world.versionSettings.LoadFromMemory(version, static_cast<int>(std::strlen(version)));
-    VeskSession session(world.host, world.settings, world.versionSettings, world.saveData, world.master);
-    session.SetClient(&world.client);
-    VeskPackUpdater updater(session, world.settings, world.versionSettings, world.saveData, world.master);
 
     SmartPtr<zuXmlTreeManager> tree(new zuXmlTreeManager());
     tree->Parse(reinterpret_cast<const char*>(data), size);
     QuietSyncHost host;
-    VeskDataSyncReply(session, updater, world.saveData, world.master, world.versionSettings)
+    VeskDataSyncReply(world.session, world.updater, world.saveData, world.master, world.versionSettings)
         .Apply(COM_STATUS_SUCCESS, tree, host);
-    session.DataSyncReply().Release();
+    world.session.DataSyncReply().Release();
     UIDevice::SetSIDString("");
     return 0;
 }
