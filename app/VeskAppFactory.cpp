@@ -2,8 +2,10 @@
 // when the library is loaded. The object it makes holds the scenes of the
 // menu and play layers in their slots of the scene table.
 #include "app/VeskAppMain.h"
+#include "app/VeskStartMenuServer.h"
 #include "game/GameScene.h"
 #include "menu/MenuScene.h"
+#include "menu/MenuSystem.h"
 #include "menu/TitleScene.h"
 #include "online/VeskServerClient.h"
 #include "online/kpServerManager.h"
@@ -17,6 +19,7 @@ class VeskSceneApp final : public VeskAppMain {
         SetScene(kSceneTitle, &m_title);
         SetScene(kSceneMenu, &m_menu);
         SetScene(kSceneGame, &m_game);
+        m_menu.SetSystemSetup([this](MenuSystem& s) { s.SetStartMenuPort(&m_hubServer); });
     }
     ~VeskSceneApp() override { Finalize(); }
 
@@ -32,6 +35,8 @@ class VeskSceneApp final : public VeskAppMain {
     }
 
   private:
+    // Before the menu scene: the hub detaches from it when the scene goes.
+    VeskStartMenuServer m_hubServer;
     TitleScene m_title;
     MenuScene m_menu;
     GameScene m_game{*this};

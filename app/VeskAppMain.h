@@ -270,6 +270,7 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     // Tutorial flags (through the tutorial seam).
     bool GetTutorialFlag(int flag) const { return m_tutorial->GetTutorialFlag(flag); }
     void SetTutorialFlag(int flag, bool on) { m_tutorial->SetTutorialFlag(flag, on); }
+    void EndTutorial() { m_tutorial->EndTutorial(); }
 
   private:
     friend class VeskAppSessionHost;

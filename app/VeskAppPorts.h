@@ -48,6 +48,8 @@ class VeskTutorialPort {
     virtual void ExecTutorial() = 0;
     virtual bool GetTutorialFlag(int flag) const = 0;
     virtual void SetTutorialFlag(int flag, bool on) = 0;
+    // Drops the running script without marking it finished.
+    virtual void EndTutorial() = 0;
 };
 
 // Until the real window is connected: opens, logs its text, closes on the
@@ -75,6 +77,7 @@ class VeskSavedTutorialFlags : public VeskTutorialPort {
     static constexpr int kFlagCount = 160;
     explicit VeskSavedTutorialFlags(uint32_t& savedFlags) : m_saved(savedFlags) {}
     void ExecTutorial() override {}
+    void EndTutorial() override {}
     bool GetTutorialFlag(int flag) const override;
     void SetTutorialFlag(int flag, bool on) override;
 

@@ -40,6 +40,7 @@ class VeskAppWindows : public VeskMessageWindowPort,
     void ExecTutorial() override { m_tutorial.ExecTutorial(); }
     bool GetTutorialFlag(int flag) const override { return m_tutorial.GetTutorialFlag(flag); }
     void SetTutorialFlag(int flag, bool on) override { m_tutorial.SetTutorialFlag(flag, on); }
+    void EndTutorial() override { m_tutorial.EndTutorial(); }
 
     // VeskMessageWindowHost and VeskTutorialHost
     const char* GetSystemMessage(int id) override;

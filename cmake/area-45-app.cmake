@@ -8,6 +8,7 @@ vesk_object_library(vesk_app
     app/VeskAppPorts.cpp
     app/VeskAppWindows.cpp
     app/VeskAppSession.cpp
+    app/VeskDataSyncReply.cpp
     app/VeskAccessors.cpp
     app/QelPurchaseNewManager.cpp
     app/VeskTexturePrefetch.cpp

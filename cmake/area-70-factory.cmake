@@ -1,5 +1,5 @@
 # The application factory: the application object with the scenes of the
 # layers above it in the scene table, handed to the bridge at load time.
 vesk_object_library(vesk_appfactory
-  SOURCES app/VeskAppFactory.cpp
-  LINK vesk_play vesk_menu vesk_app vesk_online vesk_net vesk_host)
+  SOURCES app/VeskAppFactory.cpp app/VeskStartMenuServer.cpp
+  LINK vesk_play vesk_menu vesk_app vesk_online vesk_net vesk_host vesk_appdata vesk_config PkgConfig::TINYXML2)

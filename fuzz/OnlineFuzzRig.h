@@ -13,6 +13,8 @@
 #include "engine/host/UserPreferences.h"
 #include "engine/host/zuIniFileParser.h"
 #include "online/VeskOnlinePorts.h"
+#include "online/VeskPackUpdater.h"
+#include "online/VeskSession.h"
 #include "tests/support/MemoryPreferences.h"
 
 namespace vesk_fuzz {
@@ -98,6 +100,18 @@ class OnlineWorld {
 
   private:
     vesk::test::MemoryPreferences m_prefs;
+};
+
+// The world with a session over its client and a pack updater; the version file is given as text.
+class SessionWorld : public OnlineWorld {
+  public:
+    explicit SessionWorld(const char* version) {
+        versionSettings.LoadFromMemory(version, static_cast<int>(std::strlen(version)));
+        session.SetClient(&client);
+    }
+
+    VeskSession session{host, settings, versionSettings, saveData, master};
+    VeskPackUpdater updater{session, settings, versionSettings, saveData, master};
 };
 
 }  // namespace vesk_fuzz

@@ -39,6 +39,7 @@ vesk_fuzz_target(effect_bank LIBS vesk_content_writers vesk_content_base vesk_ef
   vesk_files vesk_host vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)
 vesk_fuzz_target(start_reply LIBS vesk_online vesk_net vesk_files_device vesk_appdata vesk_config vesk_files vesk_host
   vesk_sound vesk_mathio vesk_core vesk_deployment)
+vesk_fuzz_target(datasync_reply LIBS vesk_app)
 vesk_fuzz_target(score_queue LIBS vesk_online vesk_net vesk_files_device vesk_appdata vesk_config vesk_files vesk_host
   vesk_sound vesk_mathio vesk_core vesk_deployment)
 vesk_fuzz_target(version_file LIBS vesk_online vesk_net vesk_files_device vesk_appdata vesk_config vesk_files vesk_host

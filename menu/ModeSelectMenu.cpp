@@ -391,9 +391,16 @@ void ModeSelectMenu::runCarousels() {
             for (MenuOptionSelectList& other : m_carousels) other.enabled = 1;
         } else {
             m_focusAtOpen = c.GetFocusNode();
+            // The script ends first: ending clears the signal flags, the one raised here among them.
             if (m_noEvent && tutorial(1) && !tutorial(2)) {
-                if (k == kAvatar && c.count > 1) setTutorial(104);
-                if (k == kMic) setTutorial(155);
+                if (k == kAvatar && c.count > 1) {
+                    a->EndTutorial();
+                    setTutorial(104);
+                }
+                if (k == kMic) {
+                    a->EndTutorial();
+                    setTutorial(155);
+                }
             }
             c.SetOpen(true);
             for (MenuOptionSelectList& other : m_carousels) other.enabled = &other == &c ? 1 : 0;

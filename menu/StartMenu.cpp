@@ -52,6 +52,10 @@ bool knownSort(int kind) {
 
 }  // namespace
 
+StartMenu::~StartMenu() {
+    if (m_port != nullptr) m_port->Detach(this);
+}
+
 void StartMenu::Initialize() {
     VeskAppMain* app = VeskAppMain::GetMain();
     if (app == nullptr) return;
@@ -157,7 +161,7 @@ void StartMenu::SetupPlayMenu() {
     VeskAppMain* app = VeskAppMain::GetMain();
     m_titleBar.Setup(false, true, true);
     m_scrollText.SetText(0, 667);
-    if (m_port != nullptr && !m_port->IsConnectionBusy()) m_port->ComDataSynchronize();
+    if (m_port != nullptr && !m_port->IsConnectionBusy()) m_port->ComDataSynchronize(this);
     m_routeView.Setup();
     float scroll = app->GetSaveData().m_routeView;
     if (!std::isfinite(scroll)) scroll = 0.0f;
@@ -266,7 +270,10 @@ void StartMenu::Run() {
 
 void StartMenu::runPlay() {
     VeskAppMain* app = VeskAppMain::GetMain();
-    if (m_routeView.IsIdle()) app->SetTutorialFlag(143, true);
+    if (m_routeView.IsIdle()) {
+        app->SetTutorialFlag(143, true);
+        showKeptReplyNotice();
+    }
     if (app->GetTutorialFlag(120) && !app->GetTutorialFlag(122) && m_tabBar.open)
         app->SetTutorialFlag(122, true);
     m_routeView.Run(static_cast<int>(m_tabBar.pos.y));
@@ -295,6 +302,22 @@ void StartMenu::runPlay() {
     m_routeView.result = MenuWidget::kResultNone;
     for (auto& b : m_sortButtons)
         if (b) b->result = MenuWidget::kResultNone;
+}
+
+void StartMenu::showKeptReplyNotice() {
+    std::string notice;
+    if (m_port == nullptr || !m_port->TakeKeptReply(notice) || notice.empty()) return;
+    VeskAppMain* app = VeskAppMain::GetMain();
+    char text[512];
+    vesk_formatMessage(text, sizeof text, app->GetSystemMessage(428), {notice.c_str()});
+    app->StartMsgWindow(text);
+}
+
+void StartMenu::EnterForeground() {
+    if (m_port != nullptr)
+        m_port->ComWakeup(this);
+    else
+        MenuBase::EnterForeground();
 }
 
 bool StartMenu::touchBlocked() const {

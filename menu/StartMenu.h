@@ -8,6 +8,7 @@
 //
 // Threads: rendering thread only.
 #include <memory>
+#include <string>
 
 #include "menu/MenuBase.h"
 #include "menu/MenuIcon.h"
@@ -17,12 +18,23 @@
 #include "menu/MenuScrollText.h"
 #include "menu/MenuTitleBar.h"
 
-// The server requests the hub starts; without a port (offline) none is sent.
+class StartMenu;
+
+// The server requests the hub starts and the handlers of their replies;
+// without a port (offline) none is sent. A reply reaches the hub only while
+// it is attached: the hub detaches itself when it goes.
 class StartMenuServerPort {
   public:
     virtual ~StartMenuServerPort() = default;
     virtual bool IsConnectionBusy() = 0;
-    virtual void ComDataSynchronize() = 0;
+    // The data synchronisation of the play tab; hub becomes the attached hub.
+    virtual void ComDataSynchronize(StartMenu* hub) = 0;
+    // The start request of the return to the foreground; its reply leads to a data synchronisation.
+    virtual void ComWakeup(StartMenu* hub) = 0;
+    virtual void Detach(StartMenu* hub) = 0;
+    // A data-sync reply the handler kept (a code other than 0) is released here; notice becomes its
+    // "next_cm" text. False when none is kept.
+    virtual bool TakeKeptReply(std::string& notice) = 0;
 };
 
 class StartMenu : public MenuBase {
@@ -32,7 +44,7 @@ class StartMenu : public MenuBase {
     static constexpr int kOthersButtons = 8;
 
     explicit StartMenu(StartMenuServerPort* port = nullptr) : m_port(port) {}
-    ~StartMenu() override = default;
+    ~StartMenu() override;
 
     void Initialize() override;
     void Finalize() override;
@@ -42,6 +54,7 @@ class StartMenu : public MenuBase {
     void OnTouch(int id, int x, int y, bool down) override;
     void OnTouchID(int id, int x, int y, bool down, int rectId) override;
     void OnEvent(int e) override;
+    void EnterForeground() override;
     void LostGLContext() override;
     bool onBackKeyAction(MenuSystem* system) override;
 
@@ -68,6 +81,7 @@ class StartMenu : public MenuBase {
     bool touchBlocked() const;
     void friendReward();
     void runPlay();
+    void showKeptReplyNotice();
     void runTutorial();
     void pressEffect(const MenuWidget& w);
     void paintSortCaption(QelGraphics3D& g);

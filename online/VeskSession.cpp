@@ -213,10 +213,7 @@ bool VeskSession::AnalyzeStartXML(const SmartPtr<zuXmlTreeManager>& held, bool c
         if (m_client != nullptr) m_client->SetCoin(vesk_xmlInt(coin, 0));
     }
     if (const char* id = vesk_xmlText(root->FirstChildElement("kelmo_id")); id[0] != 0) setKelmoID(id);
-    if (const char* sid = vesk_xmlText(root->FirstChildElement("sid")); sid[0] != 0) {
-        m_sessionId = sid;
-        UIDevice::SetSIDString(sid);
-    }
+    if (const char* sid = vesk_xmlText(root->FirstChildElement("sid")); sid[0] != 0) SetSessionId(sid);
     if (XMLElement* m4a = root->FirstChildElement("m4a_path"))
         copyServerPath(m_m4aPath, vesk_xmlText(m4a), "m4a_path");
     if (XMLElement* stage = root->FirstChildElement("stage_path")) {
@@ -321,6 +318,11 @@ void VeskSession::ComRegister() {
     if (base == nullptr) return;
     const std::string url = std::string(base) + "gcm/php/register.php";
     m_host.RegisterPush(url.c_str(), m_host.AppVersion().c_str(), m_host.DeviceId().c_str(), m_terminalId);
+}
+
+void VeskSession::SetSessionId(const char* sid) {
+    m_sessionId = sid;
+    UIDevice::SetSIDString(sid);
 }
 
 void VeskSession::setKelmoID(const char* id) {

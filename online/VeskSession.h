@@ -99,6 +99,8 @@ class VeskSession {
     bool IsServerStop() const { return m_serverStop; }
     const char* GetTerminalId() const { return m_terminalId; }
     const std::string& GetSessionId() const { return m_sessionId; }
+    // Kept and stored for the next run (preference "SID").
+    void SetSessionId(const char* sid);
     const std::string& GetKelmoID() const { return m_kelmoId; }
     const char* GetMessage() const { return m_message; }
     bool setM4aPath(const char* path);

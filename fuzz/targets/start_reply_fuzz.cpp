@@ -6,16 +6,11 @@
 
 #include "OnlineFuzzRig.h"
 #include "engine/host/UIDevice.h"
-#include "online/VeskPackUpdater.h"
-#include "online/VeskSession.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    vesk_fuzz::OnlineWorld world;
-    const char* version = "[model_pak]\ndate = 1\n[skin_pak]\ndate = 3\n";
-    world.versionSettings.LoadFromMemory(version, static_cast<int>(std::strlen(version)));
-    VeskSession session(world.host, world.settings, world.versionSettings, world.saveData, world.master);
-    session.SetClient(&world.client);
-    VeskPackUpdater updater(session, world.settings, world.versionSettings, world.saveData, world.master);
+    vesk_fuzz::SessionWorld world("[model_pak]\ndate = 1\n[skin_pak]\ndate = 3\n");
+    VeskSession& session = world.session;
+    VeskPackUpdater& updater = world.updater;
 
     SmartPtr<zuXmlTreeManager> tree(new zuXmlTreeManager());
     tree->Parse(reinterpret_cast<const char*>(data), size);

@@ -71,12 +71,14 @@ class RecordingWindow : public VeskMessageWindowPort {
 class RecordingTutorial : public VeskTutorialPort {
   public:
     void ExecTutorial() override { ++m_execs; }
+    void EndTutorial() override { ++m_ends; }
     bool GetTutorialFlag(int flag) const override { return flag >= 0 && flag < 160 && m_flags[flag]; }
     void SetTutorialFlag(int flag, bool on) override {
         if (flag >= 0 && flag < 160) m_flags[flag] = on;
     }
     bool m_flags[160] = {};
     int m_execs = 0;
+    int m_ends = 0;
 };
 
 class RecordingScene : public QelSceneBase {

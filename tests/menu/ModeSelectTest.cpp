@@ -242,6 +242,55 @@ TEST_F(ModeSelectFrames, ACarouselOpensAloneAndATapOnAnotherCardChangesTheChoice
     EXPECT_TRUE(drawn("05")) << "the item's count";
 }
 
+// Flags of the tutorial in memory; ending the script clears the signal flags (32 on) as the interpreter does.
+class EndingTutorial : public VeskTutorialPort {
+  public:
+    void ExecTutorial() override {}
+    bool GetTutorialFlag(int flag) const override { return flag >= 0 && flag < 160 && flags[flag]; }
+    void SetTutorialFlag(int flag, bool on) override {
+        if (flag >= 0 && flag < 160) flags[flag] = on;
+    }
+    void EndTutorial() override {
+        ++ends;
+        for (int f = 32; f < 160; ++f) flags[f] = false;
+    }
+    bool flags[160] = {};
+    int ends = 0;
+};
+
+TEST_F(ModeSelectFrames, OpeningTheAvatarOrMicrophoneCarouselEndsTheSecondTutorialAndRaisesItsFlag) {
+    struct Row {
+        const char* name;
+        int carousel;
+        bool secondDone;  // tutorial flag 2
+        int flag;         // raised after the end (0: none)
+    } rows[] = {
+        {"avatars", ModeSelectMenu::kAvatar, false, 104},
+        {"microphone", ModeSelectMenu::kMic, false, 155},
+        {"items", ModeSelectMenu::kItem, false, 0},
+        {"avatars after the second tutorial", ModeSelectMenu::kAvatar, true, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EndingTutorial tutorial;
+        tutorial.flags[1] = true;
+        tutorial.flags[2] = r.secondDone;
+        m_rig.app().SetTutorial(&tutorial);
+        open(0);
+        ASSERT_NE(menu(), nullptr);
+        tutorial.flags[120] = true;  // a signal of the running script
+        tapCarousel(r.carousel);
+        EXPECT_TRUE(menu()->GetCarousel(r.carousel).IsOpen());
+        EXPECT_EQ(tutorial.ends, r.flag != 0 ? 1 : 0);
+        EXPECT_EQ(tutorial.flags[120], r.flag == 0);
+        if (r.flag != 0) {
+            EXPECT_TRUE(tutorial.flags[r.flag]);
+        }
+        m_rig.stop();
+        m_rig.app().SetTutorial(nullptr);
+    }
+}
+
 TEST_F(ModeSelectFrames, ClosingTheMicrophoneOnOnAsksAndTheAnswerDecides) {
     for (int answer : {0, 1}) {
         SCOPED_TRACE(answer);

@@ -22,7 +22,10 @@ using vesk::test::MenuRig;
 class CountingPort : public StartMenuServerPort {
   public:
     bool IsConnectionBusy() override { return busy; }
-    void ComDataSynchronize() override { ++syncs; }
+    void ComDataSynchronize(StartMenu*) override { ++syncs; }
+    void ComWakeup(StartMenu*) override {}
+    void Detach(StartMenu*) override {}
+    bool TakeKeptReply(std::string&) override { return false; }
     bool busy = false;
     int syncs = 0;
 };
