@@ -15,10 +15,11 @@ class BackgroundModels : public PlayTest {
     void SetUp() override {
         PlayTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The cube of the demo model pack, red; a second object names a model the chart lacks.
+        // The cube of the demo model pack, red; a second object names a model the chart lacks;
+        // a third draws the demo crystal's edges in green, hidden unless a test shows it.
         vesk::content::ChartDesc c = tapChart(2);
         c.cameraKeys[0].perspective = true;
-        c.models = {"cube"};
+        c.models = {"cube", "crystal"};
         VeskObject3DData o;
         o.modelIndex = 0;
         o.sceneIndex = -1;
@@ -26,7 +27,13 @@ class BackgroundModels : public PlayTest {
         VeskObject3DData missing = o;
         missing.modelIndex = 5;
         missing.sceneIndex = 7;
-        c.objects = {o, missing};
+        VeskObject3DData wire = o;
+        wire.modelIndex = 1;
+        wire.wireframe = true;
+        wire.colour = color4f(0.0f, 1.0f, 0.0f, 1.0f);
+        wire.visibleKeys = {{0, false, false}};
+        wire.visibleValues = {0};
+        c.objects = {o, missing, wire};
         load(c);
         m_gl = vesk_test::TestGlContext::shared();
     }
@@ -41,6 +48,19 @@ class BackgroundModels : public PlayTest {
         return scene().drawnObjectCount();
     }
     uint32_t centre() const { return m_gl->pixel(m_gl->width() / 2, m_gl->height() / 2); }
+    // The greenest pixel within 2 of the centre.
+    uint32_t greenNearCentre() const {
+        uint32_t best = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const uint32_t p = m_gl->pixel(m_gl->width() / 2 + dx, m_gl->height() / 2 + dy);
+                if (((p >> 16) & 0xFF) > ((best >> 16) & 0xFF)) best = p;
+            }
+        return best;
+    }
+    vector3 cameraTarget() {
+        return scene().chart().GetCameraData(static_cast<float>(scene().displayTimeForDraw()), true).target;
+    }
 
     QelGraphics3D m_g;
     vesk_test::TestGlContext* m_gl = nullptr;
@@ -49,8 +69,7 @@ class BackgroundModels : public PlayTest {
 }  // namespace
 
 TEST_F(BackgroundModels, AnObjectInViewIsDrawnAndOneOutOfViewIsCulled) {
-    const vector3 target =
-        scene().chart().GetCameraData(static_cast<float>(scene().displayTimeForDraw()), true).target;
+    const vector3 target = cameraTarget();
     struct Row {
         const char* what;
         vector3 offset;
@@ -85,4 +104,20 @@ TEST_F(BackgroundModels, AnObjectInViewIsDrawnAndOneOutOfViewIsCulled) {
     o.visibleValues = {0};
     EXPECT_EQ(draw(), 0);
     EXPECT_LT(centre() >> 24, 0x10u);
+}
+
+TEST_F(BackgroundModels, AWireframeObjectDrawsTheEdgesOfItsModel) {
+    std::vector<VeskObject3DData>& objects = scene().chart().m_objects;
+    for (VeskObject3DData& o : objects) o.position = cameraTarget();
+    objects[0].visibleKeys = {{0, false, false}};
+    objects[0].visibleValues = {0};
+    EXPECT_EQ(draw(), 0);
+    EXPECT_LT((greenNearCentre() >> 16) & 0xFF, 0x10u);
+    // The crystal's edges meet at its point nearest the camera, in the middle of the view.
+    objects[2].visibleValues = {1};
+    EXPECT_EQ(draw(), 1);
+    const uint32_t p = greenNearCentre();
+    EXPECT_GT((p >> 16) & 0xFF, 0x80u) << std::hex << p;
+    EXPECT_LT(p >> 24, 0x20u) << std::hex << p;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
