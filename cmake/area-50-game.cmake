@@ -12,4 +12,5 @@ vesk_object_library(vesk_gamelogic
     game/GameCamera.cpp
     game/VeskDrawRules.cpp
     game/VeskScreenDirection.cpp
+    game/VeskObjectPose.cpp
   LINK vesk_mathio vesk_core)

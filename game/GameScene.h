@@ -248,6 +248,12 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     // The layers of a play frame, in the order Paint draws them.
     void DrawGameStage(QelGraphics3D& g);
     void DrawGameStageBGModel(QelGraphics3D& g);
+    // The chart's 3D objects at display time t (ms), culled by their boxes.
+    void DrawObj3DModel(QelGraphics3D& g, int t);
+    void GetLocalMatrixObj3DModel(matrix44& out, const VeskObject3DData& object, float t) const;
+    void GetColorObj3DModel(color4f& out, const VeskObject3DData& object, float t) const;
+    // Objects the last object pass drew.
+    int drawnObjectCount() const { return m_drawnObjects; }
     void DrawBGColor(QelGraphics3D& g, int t, float pulse);
     void DrawBGImage(QelGraphics3D& g, int t);
     void DrawBGVisualizer(QelGraphics3D& g, int t);
@@ -467,6 +473,9 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void applyBGFog();
     void releaseBGFog();
     void drawAvatarReactions(QelGraphics3D& g);
+    // Every object with a model posed at time 0 and built (as lines when wireframe), its box set.
+    void prepareObjects();
+    int m_drawnObjects = 0;
     VeskSceneryMesh m_sceneryMesh;
     VeskSceneryMesh m_sceneryGlow;
     uint32_t m_feverSeed = 0;

@@ -171,8 +171,10 @@ void GameScene::DrawGameStageBGModel(QelGraphics3D& g) {
     loadSnapshot(g);
     m_billboard = g.CalcTransposeMatrix();
     qelc::QelcDevice::GL::setServerState(GL_DEPTH_TEST, true);
-    DrawFlowItem(g);
+    g.ResetTexture();
+    DrawObj3DModel(g, m_displayTime);
     releaseBGFog();
+    DrawFlowItem(g);
 }
 
 void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {

@@ -548,6 +548,7 @@ bool GameScene::SetStageData(bool reuse) {
     m_judge.CalcMaximumScores(qelc_truncToInt(m_chart.m_scoreReferenceTime * 1000.0f));
     m_judge.m_gauge.m_displayed = m_judge.m_gauge.m_gauge;
     SetCommonParam();
+    prepareObjects();
     std::string zip;
     if (makeFilenameStagePack(zip, m_stageId, false)) {
         std::string path;

@@ -74,6 +74,8 @@ class VeskGameData {
     std::vector<VeskRouteSplit> CreateRootSplitInfoList(float start, float end, float step, int* count);
     camera3D GetCameraData(float t, bool blend) const;
     static int CalcObjTimeSetDataIndex(float t, int count, const VeskObj3DTimeData* keys, float* fraction);
+    // The time a track shows at t: t itself, or t wrapped into the loop run it has reached.
+    static float CalcObjTrackTime(float t, int count, const VeskObj3DTimeData* keys);
     int SetRootChange(const vector3* points, int count);
 
     // Why the last load or Build was refused; null when it was not.

@@ -245,10 +245,8 @@ camera3D VeskGameData::cameraAt(float t, bool blend, int depth) const {
     return cam;
 }
 
-int VeskGameData::CalcObjTimeSetDataIndex(float t, int count, const VeskObj3DTimeData* keys,
-                                          float* fraction) {
-    if (count <= 0 || keys == nullptr) return -1;
-    if (fraction) *fraction = 0.0f;
+float VeskGameData::CalcObjTrackTime(float t, int count, const VeskObj3DTimeData* keys) {
+    if (count <= 0 || keys == nullptr) return t;
     for (int k = count - 1; k >= 1; --k) {
         if (t < static_cast<float>(keys[k].time)) continue;
         if (keys[k].loop && keys[k - 1].loop) {
@@ -262,6 +260,14 @@ int VeskGameData::CalcObjTimeSetDataIndex(float t, int count, const VeskObj3DTim
         }
         break;
     }
+    return t;
+}
+
+int VeskGameData::CalcObjTimeSetDataIndex(float t, int count, const VeskObj3DTimeData* keys,
+                                          float* fraction) {
+    if (count <= 0 || keys == nullptr) return -1;
+    if (fraction) *fraction = 0.0f;
+    t = CalcObjTrackTime(t, count, keys);
     for (int i = count - 1; i >= 0; --i) {
         if (static_cast<float>(keys[i].time) > t) continue;
         if (keys[i].blend && i + 1 < count && fraction)

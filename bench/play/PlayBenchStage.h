@@ -9,8 +9,10 @@
 
 namespace play_bench {
 
-// appearLead: beats each mark shows before its time (the chart's own when negative).
-inline bool startDenseStage(benchmark::State& state, play_test::PlayHarness& h, float appearLead = -1.0f) {
+// appearLead: beats each mark shows before its time (the chart's own when negative); edit, when
+// given, changes the chart before it is written.
+inline bool startDenseStage(benchmark::State& state, play_test::PlayHarness& h, float appearLead = -1.0f,
+                            void (*edit)(vesk::content::ChartDesc&) = nullptr) {
     if (!vesk_test::TestGlContext::shared()->valid()) {
         state.SkipWithError("no GL context");
         return false;
@@ -19,6 +21,7 @@ inline bool startDenseStage(benchmark::State& state, play_test::PlayHarness& h, 
     c.music1 = c.music2 = "play_long";
     if (appearLead >= 0.0f)
         for (VeskMarkData& m : c.marks) m.appearLead = appearLead;
+    if (edit != nullptr) edit(c);
     h.writeStage(c);
     h.select(0, 1);
     if (!h.booted() || !h.startPlay()) {
@@ -30,8 +33,9 @@ inline bool startDenseStage(benchmark::State& state, play_test::PlayHarness& h, 
 
 // The dense stage started with marks shown four beats ahead and played to half
 // way, where every moment holds the same number of marks in view.
-inline bool startDenseStageMidway(benchmark::State& state, play_test::PlayHarness& h) {
-    if (!startDenseStage(state, h, 4.0f)) return false;
+inline bool startDenseStageMidway(benchmark::State& state, play_test::PlayHarness& h,
+                                  void (*edit)(vesk::content::ChartDesc&) = nullptr) {
+    if (!startDenseStage(state, h, 4.0f, edit)) return false;
     while (h.scene().state() == kGameStage && h.nextJudgeTime() < 250000) h.frame();
     if (h.scene().state() != kGameStage) {
         state.SkipWithError("the play ended early");

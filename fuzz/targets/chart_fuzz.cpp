@@ -1,11 +1,14 @@
 // Charts: the reader of sections 0-9 and the extension table, then the timing
-// windows, Build, the track queries and a score pass over the loaded marks.
+// windows, Build, the track queries, the 3D objects as drawing poses them and
+// a score pass over the loaded marks.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "android_log_capture.h"
 #include "game/VeskGameData.h"
+#include "game/VeskObjectPose.h"
 #include "game/VeskPlayJudge.h"
 #include "game/VeskPlayTime.h"
 
@@ -30,6 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 float f = 0.0f;
                 VeskGameData::CalcObjTimeSetDataIndex(t, static_cast<int>(o.positionKeys.size()),
                                                       o.positionKeys.data(), &f);
+                // What drawing would be handed: never a non-finite value.
+                VeskObjectPose::Pose p;
+                if (!VeskObjectPose::pose(o, t, VeskObjectPose::finaleFade(t, chart.m_fogEndTime), p))
+                    continue;
+                const color4f c = VeskObjectPose::beatColour(p.colour, 0.5f);
+                const float values[] = {c.r, c.g, c.b, c.a, p.colour.r, p.colour.g, p.colour.b, p.colour.a};
+                for (float v : values)
+                    if (!std::isfinite(v)) __builtin_trap();
+                for (float v : p.matrix.m)
+                    if (!std::isfinite(v)) __builtin_trap();
             }
         }
         VeskPlayJudge judge;

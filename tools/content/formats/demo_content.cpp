@@ -14,6 +14,7 @@
 
 #include "engine/host/SystemClass.h"
 #include "engine/host/VeskDeployment.h"
+#include "game/VeskGameData.h"
 #include "tools/content/ContentFormat.h"
 #include "tools/content/PackWriter.h"
 #include "tools/content/ZipWriter.h"
@@ -32,6 +33,55 @@ namespace vesk {
 namespace content {
 
 namespace {
+
+// A spinning crystal of changing colour in front of the camera all through the
+// song (its position keys sit between each camera's target and eye), fading in
+// after 1.5 s, out at 9 s and in again at 11 s, with a wireframe halo that
+// takes its pose and colour from it and colours itself on the beat.
+void addDemoCrystal(ChartDesc& c) {
+    const int end = static_cast<int>(c.scoreReferenceTime * 1000.0f);
+    const std::vector<uint8_t> bytes = buildChart(c);
+    VeskGameData chart;
+    chart.Initialize();
+    if (chart.LoadGameData(bytes.data(), static_cast<int>(bytes.size()), false) != 1) return;
+    c.models.push_back("crystal");
+    c.scenes.push_back("crystal_pulse");
+    VeskObject3DData o;
+    o.modelIndex = static_cast<int>(c.models.size()) - 1;
+    o.sceneIndex = static_cast<int>(c.scenes.size()) - 1;
+    o.scale = vector3(0.5f, 0.5f, 0.5f);
+    o.colour = color4f(1.0f, 1.0f, 1.0f, 0.9f);
+    for (int t = 0; t <= end + 2000; t += 250) {
+        const camera3D cam = chart.GetCameraData(static_cast<float>(t), true);
+        vector3 p = cam.eye;
+        p.Sub(cam.target);
+        p.Mul(0.45f);
+        p.Add(cam.target);
+        p.Add(vector3(cam.up.x * 0.6f, cam.up.y * 0.6f, cam.up.z * 0.6f));
+        o.positionKeys.push_back({t, true, false});
+        o.positionValues.push_back(p);
+    }
+    o.rotationKeys = {{0, true, false}, {end, false, false}};
+    o.rotationValues = {RotateHPB(0.0f, 20.0f, 0.0f), RotateHPB(1440.0f, 20.0f, 30.0f)};
+    o.colourKeys = {
+        {0, true, false}, {end / 3, true, false}, {2 * end / 3, true, false}, {end, false, false}};
+    o.colourValues = {color4f(1.0f, 0.45f, 0.4f, 1.0f), color4f(0.4f, 1.0f, 0.5f, 1.0f),
+                      color4f(0.5f, 0.6f, 1.0f, 1.0f), color4f(1.0f, 1.0f, 0.4f, 1.0f)};
+    o.visibleKeys = {{0, false, false}, {1500, true, false}, {9000, true, false}, {11000, true, false}};
+    o.visibleValues = {0, 1, 0, 1};
+    VeskObject3DData halo;
+    halo.modelIndex = o.modelIndex;
+    halo.sceneIndex = -1;
+    halo.wireframe = true;
+    halo.beatColouring = true;
+    halo.scale = vector3(1.5f, 1.5f, 1.5f);
+    halo.colour = color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    c.parents.resize(c.objects.size(), -1);
+    c.parents.push_back(-1);
+    c.parents.push_back(static_cast<int>(c.objects.size()));
+    c.objects.push_back(o);
+    c.objects.push_back(halo);
+}
 
 // The second demo stage cycles through every visualizer, both kinds of
 // gradient, a chart picture and the three flow-item shapes.
@@ -78,6 +128,7 @@ void addDemoScenery(ChartDesc& c) {
         c.bgEffects.push_back(e);
     }
     c.extension = true;
+    addDemoCrystal(c);
 }
 
 }  // namespace
@@ -697,6 +748,10 @@ bool DemoWriter::run(std::string& error) {
              model.add("arm_wave.vksc", motions[0].data(), motions[0].size()) &&
              model.add("ring_spin.vksc", motions[1].data(), motions[1].size()) &&
              model.add("cube.png", cubePng.data(), cubePng.size());
+        const std::vector<uint8_t> crystal[2] = {buildModel({crystalMesh()}),
+                                                 buildMotion(crystalPulseMotion())};
+        ok = ok && model.add("crystal.vkmo", crystal[0].data(), crystal[0].size()) &&
+             model.add("crystal_pulse.vksc", crystal[1].data(), crystal[1].size());
         // The models and scenes the stage charts name, "<name>.vkmo" and "<name>.vksc".
         for (const DemoStage& stage : demoStages()) {
             for (const std::string& m : stage.desc.models)

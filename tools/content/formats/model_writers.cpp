@@ -218,5 +218,39 @@ MotionDesc ringSpinMotion() {
     return s;
 }
 
+ModelMeshDesc crystalMesh() {
+    ModelMeshDesc m;
+    m.points = {{0.5f, 0, 0}, {-0.5f, 0, 0}, {0, 0.5f, 0}, {0, -0.5f, 0}, {0, 0, 0.5f}, {0, 0, -0.5f}};
+    m.header = {0, 0, 0, 0.5f, 0, 0, 0, 0.5f};
+    ModelLayerDesc faces;
+    ModelBoneDesc bone;
+    bone.name = "crystal";
+    for (int i = 0; i < 8; ++i) {
+        const int x = i & 1 ? 1 : 0;
+        const int y = i & 2 ? 3 : 2;
+        const int z = i & 4 ? 5 : 4;
+        faces.polygons.push_back({{x}, {y}, {z}});
+    }
+    for (int i = 0; i < 6; ++i) bone.weights.push_back({i, 1.0f});
+    for (int a = 0; a < 6; ++a)
+        for (int b = a + 1; b < 6; ++b)
+            if (a / 2 != b / 2) m.lines.push_back({a, b});
+    m.layers.push_back(faces);
+    m.bones.push_back(bone);
+    return m;
+}
+
+MotionDesc crystalPulseMotion() {
+    MotionDesc s;
+    s.frameRate = 30;
+    s.lastFrame = 60;
+    MotionItemDesc item{"crystal", 0, restEnvelopes()};
+    item.envelopes[3].keys = {
+        {3, 0.0f, 0.6f, {}}, {3, 1.0f, 0.6f + kPi, {}}, {3, 2.0f, 0.6f + 2.0f * kPi, {}}};
+    item.envelopes[7].keys = {{3, 0.0f, 1.8f, {}}, {3, 1.0f, 1.2f, {}}, {3, 2.0f, 1.8f, {}}};
+    s.items = {item};
+    return s;
+}
+
 }  // namespace content
 }  // namespace vesk

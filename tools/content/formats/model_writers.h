@@ -92,6 +92,11 @@ ModelMeshDesc ringMesh(int segments);
 MotionDesc armWaveMotion();
 // The ring's bone turning one full turn about z (bank) per second.
 MotionDesc ringSpinMotion();
+// A crystal: an octahedron of radius 0.5 (six points, eight triangles, twelve
+// edges), one root bone weighting every point.
+ModelMeshDesc crystalMesh();
+// The crystal's bone stretched along y and turned about y, over three keys.
+MotionDesc crystalPulseMotion();
 
 }  // namespace content
 }  // namespace vesk
