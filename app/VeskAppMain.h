@@ -161,6 +161,8 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     QelFileManager& GetStageFileManager() { return m_stageFiles; }
     QelFileManager& GetSkinFileManager() { return m_skinFiles; }
     QelGameCenterManager& GetGameCenterManager() { return m_gameCenterManager; }
+    // The signed-in player's name; this platform has no such service and reports none.
+    const char* GetGameCenterPlayerName() const { return nullptr; }
     QelPurchaseNewManager& GetPurchaseNewManager() { return m_purchaseNewManager; }
     VeskOptionSetting& GetOptionSetting() { return m_options; }
     zuIniFileParser& GetSettings() { return m_settings; }
