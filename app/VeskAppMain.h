@@ -95,6 +95,9 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     void SuspendSound() override { m_soundManager.Suspend(); }
     void ResumeSound() override { m_soundManager.Resume(); }
     void EnterForeground() override {}
+    // The harness path's route copy for the play scene, as the stage route view would hand it
+    // over; nothing here, as the route's geometry belongs to the menus.
+    virtual void HandOverHarnessRoute(MenuOutsideData&) {}
     int registBackButtonAction() override;
     void onHeadsetUnplugged() override { m_headsetUnplugged.store(true); }
 

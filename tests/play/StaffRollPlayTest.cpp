@@ -156,3 +156,15 @@ TEST_F(StaffRollPlay, ARouteThatCannotBeAppliedKeepsTheChartsWayPointsAndSkipsDi
     h().playToEnd();
     EXPECT_NE(scene().state(), kGameStage);
 }
+
+TEST_F(StaffRollPlay, TheDemoStaffRollStageTakesItsSceneryFromItsBeginnerFile) {
+    // Demo stage 2 as the pack holds it: its chart's scenery replaced by "begin_ver<n>.dat" (the sun).
+    h().select(2, 1);
+    ASSERT_TRUE(h().startPlay());
+    EXPECT_TRUE(scene().isStaffRollStage());
+    ASSERT_EQ(scene().chart().m_visualizerKeys.size(), 1u);
+    EXPECT_EQ(scene().chart().m_visualizerKeys[0].kind, 6);
+    int named = 0;
+    for (const VeskMarkData& m : scene().chart().m_main.marks) named += m.trailing >= 1 && m.trailing <= 93;
+    EXPECT_GT(named, 0);
+}
