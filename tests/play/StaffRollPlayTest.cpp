@@ -22,14 +22,14 @@ namespace {
 constexpr int kPerStage = 4;
 constexpr int kRouteStages = 3;
 
-// Taps every 500 ms from 1 s, shown two seconds early, with staff-name indices 1, 0, 94 and 2,
+// Taps every 500 ms from 1 s, shown two seconds early, with staff-name indices 1, 0, 94 and 93,
 // under a perspective camera 8 units behind the player.
 ChartDesc namedChart() {
     ChartDesc c = tapChart(4, 8.0f);
     c.cameraKeys[0].perspective = true;
     c.cameraKeys[0].heading = 180.0f;
     c.cameraKeys[0].distance = 8.0f;
-    const int names[4] = {1, 0, 94, 2};
+    const int names[4] = {1, 0, 94, 93};
     for (size_t i = 0; i < c.marks.size(); ++i) {
         c.marks[i].appearLead = 4.0f;
         c.marks[i].trailing = names[i];
@@ -103,8 +103,10 @@ TEST_F(StaffRollPlay, NamesFloatBesideTheirMarksAndTheVisitedStagesShowDiscs) {
     EXPECT_EQ(scene().staffRollDiscsDrawn(), 2);
     frameTo(900);
     names = drawFrame();
-    // Indices 1 and 2 name messages 446 and 447; 0 and 94 name nothing.
-    EXPECT_EQ(names, (std::vector<std::string>{message(446), message(447)}));
+    // Indices 1 and 93 name messages 446 and 538; 0 and 94 name nothing. The demo's 538 is the
+    // player, "YOU", drawn as it stands as this platform reports no player name.
+    ASSERT_EQ(message(538), "YOU");
+    EXPECT_EQ(names, (std::vector<std::string>{message(446), "YOU"}));
 
     // A name is shown only while its mark posts it: the next effect layer alone shows none.
     vesk_test::DrawLogRecorder log;
@@ -118,7 +120,7 @@ TEST_F(StaffRollPlay, NamesFloatBesideTheirMarksAndTheVisitedStagesShowDiscs) {
     frameTo(1100);
     ASSERT_GE(rankOf(scene().infos()[0].rank), 2u);
     names = drawFrame();
-    EXPECT_EQ(names, (std::vector<std::string>{message(447)}));
+    EXPECT_EQ(names, (std::vector<std::string>{"YOU"}));
 }
 
 TEST_F(StaffRollPlay, AnOrdinaryStageShowsNoNamesAndNoDiscs) {

@@ -419,6 +419,9 @@ std::vector<MasterFile> demoMaster(const std::vector<DemoStage>& stages) {
         s.pack = stages[i].pack;
         for (int d = 0; d < 3; ++d) s.chart[d] = stages[i].chart[d];
         for (int d = 0; d < 7; ++d) s.maxScore[d] = 100000 * (d + 1);
+        // Value D: the stage's colour on the staff roll's route discs.
+        const unsigned colours[3] = {0xFFD040FFu, 0x40C0FFFFu, 0xFF60C0FFu};
+        s.maxScore[6] = static_cast<int>(colours[i % 3]);
         s.defaultSkin = 1;
         s.optionFlags = 0x40;  // the AC difficulties are open
         // The staff roll along the route the player chose.
