@@ -117,7 +117,7 @@ mkdir -p "$play/staffroll-save" "$play/staffroll-cache"
 "$build/tools/content/vesk-content" seed-offline "$play/staffroll-save" \
   "$play/staffroll-save/host_preferences.xml" --route 0,1,2
 staff=""
-for f in 120 300 450; do staff="$staff --screenshot $((start + f)):$play/staffroll-$f.png"; done
+for f in 180 300 450; do staff="$staff --screenshot $((start + f)):$play/staffroll-$f.png"; done
 # shellcheck disable=SC2086
 VESK_PLAY_STAGE=2,1 "$build/host/vesk-host" --size 1080x1920 --locale en --res "$out/res" \
   --save "$play/staffroll-save" --cache "$play/staffroll-cache" --frames $((start + 450)) \
