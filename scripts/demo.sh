@@ -112,7 +112,7 @@ for f in 200 400 900 1400; do scenery="$scenery --screenshot $((start + f)):$pla
 VESK_PLAY_STAGE=1,1 host_play --frames $((start + 1400)) --summary "$play/scenery.json" $scenery
 
 # The staff roll of demo stage 2, played untouched with a save of its own whose route runs through
-# stages 0, 1 and 2: the staff names beside the marks, the start node's sun and the disc of stage 1.
+# stages 0, 1 and 2: the staff names beside the marks and the discs of the visited stages.
 mkdir -p "$play/staffroll-save" "$play/staffroll-cache"
 "$build/tools/content/vesk-content" seed-offline "$play/staffroll-save" \
   "$play/staffroll-save/host_preferences.xml" --route 0,1,2
