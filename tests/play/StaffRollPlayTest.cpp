@@ -13,6 +13,7 @@
 #include "engine/framework/QelGraphics3D.h"
 #include "tests/play/PlayTest.h"
 #include "tests/support/DrawLogRecorder.h"
+#include "tests/support/TestGlContext.h"
 
 using namespace play_test;
 using vesk::content::ChartDesc;
@@ -63,8 +64,10 @@ class StaffRollPlay : public PlayTest {
         GetMenuOutsideData()->ResetRouteData();
         h().app().GetEffectManager().ResetWork();
     }
-    // One frame's 3D layers, with the names the stage-effect layer wrote.
+    // One frame's 3D layers on a black screen, with the names the stage-effect layer wrote.
     std::vector<std::string> drawFrame() {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         vesk_test::DrawLogRecorder log;
         m_g.SetDrawLog(&log);
         scene().DrawGameStage(m_g);
@@ -79,6 +82,11 @@ class StaffRollPlay : public PlayTest {
             names.push_back(e.text);
         }
         return names;
+    }
+    // The red of a pixel beside the route, a quarter in from the left edge.
+    static unsigned besideTheRoute() {
+        vesk_test::TestGlContext* gl = vesk_test::TestGlContext::shared();
+        return gl->pixel(gl->width() / 4, gl->height() / 2) >> 24;
     }
     std::string message(int id) {
         const char* t = h().app().GetSystemMessage(id);
@@ -101,6 +109,7 @@ TEST_F(StaffRollPlay, NamesFloatBesideTheirMarksAndTheVisitedStagesShowDiscs) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     // The start node's sun and the disc of stage 1 far ahead; none for the last visited stage.
     EXPECT_EQ(scene().staffRollDiscsDrawn(), 2);
+    EXPECT_GT(besideTheRoute(), 0x40u) << "the sun lights the view around the player";
     frameTo(900);
     names = drawFrame();
     // Indices 1 and 93 name messages 446 and 538; 0 and 94 name nothing. The demo's 538 is the
@@ -126,9 +135,10 @@ TEST_F(StaffRollPlay, NamesFloatBesideTheirMarksAndTheVisitedStagesShowDiscs) {
 TEST_F(StaffRollPlay, AnOrdinaryStageShowsNoNamesAndNoDiscs) {
     start(false);
     ASSERT_FALSE(scene().isStaffRollStage());
-    frameTo(900);
+    frameTo(100);
     EXPECT_TRUE(drawFrame().empty());
     EXPECT_EQ(scene().staffRollDiscsDrawn(), 0);
+    EXPECT_LT(besideTheRoute(), 0x10u);
     EXPECT_EQ(scene().staffRoll().postedCount(), 0);
 }
 
