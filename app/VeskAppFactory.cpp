@@ -1,9 +1,14 @@
 // The top of the library: hands the bridge the maker of the application object
 // when the library is loaded. The object it makes holds the scenes of the
 // menu and play layers in their slots of the scene table.
+#include <algorithm>
+#include <vector>
+
 #include "app/VeskAppMain.h"
 #include "app/VeskStartMenuServer.h"
 #include "game/GameScene.h"
+#include "menu/MenuRouteGeometry.h"
+#include "menu/MenuRouteView.h"
 #include "menu/MenuScene.h"
 #include "menu/MenuSystem.h"
 #include "menu/TitleScene.h"
@@ -32,6 +37,17 @@ class VeskSceneApp final : public VeskAppMain {
     }
     void EnterForeground() override {
         if (GetCurrentScene() == kSceneMenu) m_menu.EnterForeground();
+    }
+    // The saved route's first nodes, laid out as the stage route view lays them out.
+    void HandOverHarnessRoute(MenuOutsideData& hand) override {
+        const VeskSaveData& save = GetSaveData();
+        const int nodes = std::min(save.m_routeCount, MenuRouteView::kHandOverNodes);
+        hand.ResetRouteData();
+        if (nodes < 2) return;
+        std::vector<vector3> points(
+            static_cast<size_t>(MenuRoutePointCount(GetMasterData().m_stageCount, save.m_routeCount)));
+        MenuBuildRoutePoints(save.m_route, kStageMax, false, points.data(), static_cast<int>(points.size()));
+        hand.SetRouteData((nodes - 1) * kRoutePointsPerStage, points.data(), kRoutePointsPerStage, nodes);
     }
 
   private:

@@ -377,7 +377,9 @@ void VeskAppMain::runSceneWork() {
                         m_progress.updateStageClearInformation();
                         m_session.applyXml_info(*m_session.GetStartReply());
                     }
-                    m_nextScene = vesk_harnessPlayRequest() ? kSceneGame : kSceneTitle;
+                    const bool harness = vesk_harnessPlayRequest();
+                    if (harness) HandOverHarnessRoute(*GetMenuOutsideData());
+                    m_nextScene = harness ? kSceneGame : kSceneTitle;
                 } else if (m_window->IsMsgWindowOpen() && !IsOnline()) {
                     m_window->ExecMsgWindow(m_touchPanel);
                 }

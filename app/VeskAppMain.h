@@ -95,6 +95,9 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     void SuspendSound() override { m_soundManager.Suspend(); }
     void ResumeSound() override { m_soundManager.Resume(); }
     void EnterForeground() override {}
+    // The harness path's route copy for the play scene, as the stage route view would hand it
+    // over; nothing here, as the route's geometry belongs to the menus.
+    virtual void HandOverHarnessRoute(MenuOutsideData&) {}
     int registBackButtonAction() override;
     void onHeadsetUnplugged() override { m_headsetUnplugged.store(true); }
 
@@ -161,6 +164,8 @@ class VeskAppMain : public VeskHostApplication, public QelGameCenterDelegate {
     QelFileManager& GetStageFileManager() { return m_stageFiles; }
     QelFileManager& GetSkinFileManager() { return m_skinFiles; }
     QelGameCenterManager& GetGameCenterManager() { return m_gameCenterManager; }
+    // The signed-in player's name; this platform has no such service and reports none.
+    const char* GetGameCenterPlayerName() const { return nullptr; }
     QelPurchaseNewManager& GetPurchaseNewManager() { return m_purchaseNewManager; }
     VeskOptionSetting& GetOptionSetting() { return m_options; }
     zuIniFileParser& GetSettings() { return m_settings; }

@@ -3,6 +3,7 @@
 vesk_add_bench(bench_play_paint
   SOURCES "${CMAKE_CURRENT_LIST_DIR}/play/PlayPaintBench.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/play/PlaySceneryBench.cpp"
+          "${CMAKE_CURRENT_LIST_DIR}/play/PlayStaffRollBench.cpp"
           "${CMAKE_CURRENT_LIST_DIR}/gfx/GlCallCounter.cpp"
           "${CMAKE_SOURCE_DIR}/tests/play/PlayHarness.cpp"
           "${CMAKE_SOURCE_DIR}/tests/files/FilesTestSupport.cpp"

@@ -83,6 +83,10 @@ bool Is3DObjView(const vector3& a, const vector3& b, const matrix44& matrix) {
         lo = vector3(std::fmin(lo.x, d.x), std::fmin(lo.y, d.y), std::fmin(lo.z, d.z));
         hi = vector3(std::fmax(hi.x, d.x), std::fmax(hi.y, d.y), std::fmax(hi.z, d.z));
     }
+    return ExtentsInView(lo, hi);
+}
+
+bool ExtentsInView(const vector3& lo, const vector3& hi) {
     if (lo.z < 0.0f && !(hi.z > 0.0f)) return false;
     auto outside = [](float mn, float mx) {
         const bool straddles = mn <= 0.0f && mx >= 0.0f;

@@ -39,6 +39,9 @@ bool IsPointView(const vector3& point, const matrix44& projection, const matrix4
                  vector3* out);
 // The axis-aligned box spanned by two opposite corners under a combined matrix.
 bool Is3DObjView(const vector3& a, const vector3& b, const matrix44& matrix);
+// The extents part of that test: the smallest and largest projected x, y and z
+// of a shape whose corners all missed the screen.
+bool ExtentsInView(const vector3& lo, const vector3& hi);
 
 // World to logical screen (x, y growing upwards, depth), dividing by |w|.
 vector3 UnProject(const GameViewShape& view, const vector3& point, const matrix44& projection,

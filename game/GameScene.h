@@ -21,6 +21,7 @@
 #include "game/VeskFeverBurst.h"
 #include "game/VeskFlowItems.h"
 #include "game/VeskScenery.h"
+#include "game/VeskStaffRoll.h"
 
 class VeskAppMain;
 class VeskChartAssetLoader;
@@ -269,6 +270,16 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void DrawGameStageFeverEffect(QelGraphics3D& g);
     void DrawGameStageEffect(QelGraphics3D& g);
     void DrawGameStageMenu(QelGraphics3D& g);
+    // The staff-roll stage: names posted by the mark drawing, route discs of the visited stages.
+    bool isStaffRollStage() const { return m_staffRollStage; }
+    void SetStaffRollItem(const char* text, const vector3& position);
+    void ExecStaffRollItem() {}
+    void DrawStaffRollItem(QelGraphics3D& g);
+    const VeskStaffRoll& staffRoll() const { return m_staffRoll; }
+    // Discs the last character layer drew (after their in-view test).
+    int staffRollDiscsDrawn() const { return m_staffRollDiscsDrawn; }
+    // The hand-over route, when there is one, given to the chart: its result, else 0.
+    int SetRootChange();
     void drawHintMessage(QelGraphics3D& g, int t);
     void DrawMenuTop(QelGraphics3D& g, const char* text);
     static int GetFigureCnt(int n);
@@ -482,6 +493,13 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     std::vector<VeskFeverBurst::ShellPoint> m_feverShell;
     VeskFeverMesh m_feverMesh;
     VeskFlowItems m_flowItems;
+    void drawStaffRollDiscs(QelGraphics3D& g);
+    void postStaffName(const VeskMarkData& m, const vector3& position);
+    VeskStaffRoll m_staffRoll;
+    bool m_staffRollStage = false;
+    int m_staffRollDiscsDrawn = 0;
+    std::vector<VeskStaffRoll::Disc> m_staffRollDiscs;
+    VeskSceneryMesh m_staffRollMesh;
 
     int m_skinTextureCount = 0;
     int m_skinUVCount = 0;

@@ -180,6 +180,7 @@ void GameScene::DrawGameStageBGModel(QelGraphics3D& g) {
 void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
     loadSnapshot(g);
     g.ResetTexture();
+    if (m_staffRollStage) drawStaffRollDiscs(g);
     const float t = static_cast<float>(m_displayTime);
     float lookAhead = static_cast<float>(m_chart.m_routeLookAhead);
     for (const VeskStyleKeyData& k : m_chart.m_styleKeys) {
@@ -218,6 +219,7 @@ void GameScene::DrawGameStageEffect(QelGraphics3D& g) {
     loadSnapshot(g);
     QelEffectManager& e = m_app.GetEffectManager();
     e.Paint(g, 2, &m_billboard);
+    if (m_staffRollStage) DrawStaffRollItem(g);
     e.Paint(g, 1, &m_billboard);
 }
 
@@ -481,6 +483,7 @@ void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, Ma
     QelEffectManager& em = m_app.GetEffectManager();
     const vector3 k = plus(m.routePosition, m.direction);
     const bool adlib = m.arrange != 0;
+    bool played = false;
     for (int i = 0; i < info.subTickCount; ++i) {
         const float lead = b * m.subTickInterval * static_cast<float>(i);
         const float ti = static_cast<float>(m.time) + lead;
@@ -527,7 +530,9 @@ void GameScene::drawMerryGoRound(QelGraphics3D& g, const matrix44& billboard, Ma
             e->m_color.a *= ai;
         }
         if (rank == 1) drawMarkMessage(false, rank, judgeTime, m.lateBound + lead, b);
+        if (rank != 0) played = true;
     }
+    if (!played) postStaffName(m, k);
 }
 
 void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float lineBrightness, MarkInfo& info,
@@ -642,5 +647,8 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
         if (m.displayFlagB) drawGuideLine(g, lineFrom, lineTo, m.colour, lineBrightness);
         if (!(isLong && t >= static_cast<float>(m.time)) && visible && anim >= 0) sprite(vector3());
     }
+    // A name stays beside its mark until the mark turns into its hit or miss effect.
+    if (!judged || (shownDirectional(kind) && rank >= 2 && t - static_cast<float>(info.judgeTime) < b / 4.0f))
+        postStaffName(m, position);
     if (judged) drawMarkMessage(adlib, info.rank, info.judgeTime, m.lateBound, b);
 }

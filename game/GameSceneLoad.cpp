@@ -288,6 +288,8 @@ bool GameScene::LoadStageData() {
     m_chart.m_stageId = m_stageId;
     const StageParam* stage = stageParam();
     const bool staffRoll = stage != nullptr && (stage->m_optionFlags & 2);
+    m_staffRollStage = staffRoll;
+    m_staffRoll.clear();
     for (int t : {2, 17, 22}) {
         if (staffRoll)
             m_app.LoadCommonTexture(t);
@@ -321,7 +323,7 @@ bool GameScene::LoadStageData() {
         if (loadStageDat(ext, m_stageId, m_difficulty, true))
             m_chart.LoadExtData(ext.data(), static_cast<int>(ext.size()));
     }
-    if (m_routeChange) m_chart.SetRootChange(m_routePoints.data(), static_cast<int>(m_routePoints.size()));
+    SetRootChange();
     buildGameData();
     loadStageSub();
     return true;

@@ -338,6 +338,7 @@ void GameScene::ExecGameStageReplayDataVer3() {
     m_judge.UpdateChain(m_displayTime);
     switchMusicChannel();
     m_judge.m_gauge.ExecGlisk();
+    if (m_staffRollStage) ExecStaffRollItem();
 }
 
 void GameScene::switchMusicChannel() {

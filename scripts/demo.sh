@@ -111,6 +111,18 @@ for f in 200 400 900 1400; do scenery="$scenery --screenshot $((start + f)):$pla
 # shellcheck disable=SC2086
 VESK_PLAY_STAGE=1,1 host_play --frames $((start + 1400)) --summary "$play/scenery.json" $scenery
 
+# The staff roll of demo stage 2, played untouched with a save of its own whose route runs through
+# stages 0, 1 and 2: the staff names beside the marks and the discs of the visited stages.
+mkdir -p "$play/staffroll-save" "$play/staffroll-cache"
+"$build/tools/content/vesk-content" seed-offline "$play/staffroll-save" \
+  "$play/staffroll-save/host_preferences.xml" --route 0,1,2
+staff=""
+for f in 180 300 450; do staff="$staff --screenshot $((start + f)):$play/staffroll-$f.png"; done
+# shellcheck disable=SC2086
+VESK_PLAY_STAGE=2,1 "$build/host/vesk-host" --size 1080x1920 --locale en --res "$out/res" \
+  --save "$play/staffroll-save" --cache "$play/staffroll-cache" --frames $((start + 450)) \
+  --summary "$play/staffroll.json" $staff >/dev/null
+
 if [ "$offline" = 0 ]; then
   # The requests the server received, decrypted, into the summary.
   jq --slurpfile requests "$out/server-log.json" '. + {serverRequests: $requests[0]}' "$out/summary.json" \

@@ -183,7 +183,10 @@ TEST_F(DemoContent, PacksAndFilesHoldWhatTheBootAsksFor) {
     for (int id = 0; id < bank.GetEffectCount(); ++id)
         EXPECT_EQ(bank.GetStatus(id), QelEffectBank::kValid) << id;
     EXPECT_GT(bank.GetEffectCount(), 74);
-    EXPECT_EQ(master.m_stageCount, 2);
+    EXPECT_EQ(master.m_stageCount, 3);
+    // The third is the staff-roll stage along the chosen route; its marks' names are messages 446-538.
+    EXPECT_EQ(master.m_stages[2].m_optionFlags & 0x03, 0x03);
+    EXPECT_EQ(master.m_stages[0].m_optionFlags & 0x03, 0);
     EXPECT_GE(master.m_skinCount, 3);
     EXPECT_GE(master.m_playerCount, 1);
     EXPECT_GE(master.m_levelCount, 2);

@@ -131,6 +131,48 @@ void addDemoScenery(ChartDesc& c) {
     addDemoCrystal(c);
 }
 
+// The third demo stage is the staff roll: every mark but each eighth names one
+// of the staff, a chase camera follows the route, and its scenery (the sun
+// visualizer over a dark gradient) comes from "begin_ver%d.dat".
+DemoStage demoStaffRoll() {
+    DemoStage s;
+    s.pack = "demo3";
+    s.chart[0] = "demo3_easy";
+    s.chart[1] = "demo3_normal";
+    s.chart[2] = "demo3_hard";
+    s.staffRoll = true;
+    s.desc = sampleChart(40);
+    s.desc.text1 = "Staff roll";
+    s.desc.text2 = "libvesk";
+    s.desc.music1 = s.pack + "_sub";
+    s.desc.music2 = s.pack + "_main";
+    for (size_t i = 0; i < s.desc.marks.size(); ++i)
+        s.desc.marks[i].trailing = i % 8 == 7 ? 0 : 1 + static_cast<int>(i * 7 % 93);
+    VeskCameraKeyData chase;
+    chase.distance = 9.0f;
+    chase.heading = 180.0f;
+    chase.pitch = 20.0f;
+    chase.perspective = true;
+    s.desc.cameraKeys = {chase};
+    s.background = s.desc;
+    VeskColorKeyData dark;
+    const unsigned corners[4] = {0x101838FFu, 0x101838FFu, 0x302010FFu, 0x302010FFu};
+    for (int j = 0; j < 4; ++j) dark.colours[j] = corners[j];
+    s.background.colorKeys = {dark};
+    s.background.imageKeys.clear();
+    s.background.visualizerKeys = {{0, 6, 0xFFC080A0u}};
+    return s;
+}
+
+// The staff names, messages 446 to 538; the last one stands for the player.
+std::string staffName(int index) {
+    if (index == 93) return "YOU";
+    static const char* const kFirst[12] = {"AKI", "BREN", "CAI", "DORA", "ELM", "FEN",
+                                           "GIA", "HAL",  "IVO", "JUNE", "KEL", "LUMA"};
+    static const char* const kLast[8] = {"ARDEN", "BRISK", "CORVO", "DELL", "EVERS", "FALK", "GROVE", "HOLT"};
+    return std::string(kFirst[index % 12]) + " " + kLast[index * 5 % 8];
+}
+
 }  // namespace
 
 std::vector<DemoStage> demoStages() {
@@ -150,6 +192,7 @@ std::vector<DemoStage> demoStages() {
         s.desc.music2 = s.pack + "_main";
     }
     addDemoScenery(stages[1].desc);
+    stages.push_back(demoStaffRoll());
     return stages;
 }
 
@@ -395,6 +438,7 @@ std::string messageText(int language, int id) {
         {556, {"Quit the replay?", "Quitter le replay ?", "Uscire dal replay?"}},
         {557, {"Quit the event stage?", "Quitter le niveau evenement ?", "Uscire dal livello evento?"}},
     };
+    if (id >= 446 && id <= 538) return staffName(id - 445);
     const int column = language <= 1 ? 0 : language - 1;
     for (const Known& k : kKnown)
         if (k.id == id) return k.text[column];
@@ -426,8 +470,13 @@ std::vector<MasterFile> demoMaster(const std::vector<DemoStage>& stages) {
         s.pack = stages[i].pack;
         for (int d = 0; d < 3; ++d) s.chart[d] = stages[i].chart[d];
         for (int d = 0; d < 7; ++d) s.maxScore[d] = 100000 * (d + 1);
+        // Value D: the stage's colour on the staff roll's route discs.
+        const unsigned colours[3] = {0xFFD040FFu, 0x40C0FFFFu, 0xFF60C0FFu};
+        s.maxScore[6] = static_cast<int>(colours[i % 3]);
         s.defaultSkin = 1;
         s.optionFlags = 0x40;  // the AC difficulties are open
+        // The staff roll along the route the player chose.
+        if (stages[i].staffRoll) s.optionFlags |= 0x03;
         records.push_back(s);
     }
     std::vector<MasterPlayer> players(2);
@@ -602,6 +651,14 @@ bool DemoWriter::stages(PackWriter& prestage) {
             ok = ok && zip.add(c + ".dat", chart.data(), chart.size(), password.c_str());
             ok = ok && zip.add("ac_" + c + ".dat", chart.data(), chart.size(), password.c_str());
             ok = ok && zip.add("ac_" + c + "_ext.dat", ext.data(), ext.size(), password.c_str());
+        }
+        if (stage.staffRoll) {
+            const Bytes scenery = buildChart(stage.background);
+            for (int v = 0; v <= 6; ++v) {
+                const std::string name =
+                    v < 6 ? "begin_ver" + std::to_string(v) + ".dat" : "begin_vermax.dat";
+                ok = ok && zip.add(name, scenery.data(), scenery.size(), password.c_str());
+            }
         }
         const std::string titleName = stage.pack + "_big.png";
         ok = ok && zip.add(titleName, titlePng.data(), titlePng.size(), password.c_str());
@@ -813,12 +870,21 @@ int runDemo(int argc, char** argv) {
 }
 
 int runSeedOffline(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: vesk-content seed-offline SAVE_DIR PREFS_FILE\n");
+    std::vector<int> route;
+    if (argc == 5 && std::strcmp(argv[3], "--route") == 0) {
+        for (const char* p = argv[4]; *p != 0;) {
+            char* end = nullptr;
+            route.push_back(static_cast<int>(std::strtol(p, &end, 10)));
+            if (end == p) break;
+            p = *end == ',' ? end + 1 : end;
+        }
+    }
+    if (argc != 3 && (argc != 5 || route.empty())) {
+        std::fprintf(stderr, "usage: vesk-content seed-offline SAVE_DIR PREFS_FILE [--route ID,ID,...]\n");
         return 2;
     }
     std::string error;
-    if (!writeOfflineSeeds(argv[1], argv[2], error)) {
+    if (!writeOfflineSeeds(argv[1], argv[2], error, route)) {
         std::fprintf(stderr, "vesk-content seed-offline: %s\n", error.c_str());
         return 1;
     }
@@ -833,7 +899,7 @@ ContentFormat makeFormat() {
          "demo OUT_DIR [--oggsynth CMD] [--font FILE] [--server DIR] [--server-url URL]   "
          "the demo content set",
          runDemo,
-         "Writes every file the game reads at boot, two stages with their charts in\n"
+         "Writes every file the game reads at boot, three stages with their charts in\n"
          "encrypted stage zips, their music and the sound effects (through vesk-oggsynth,\n"
          "or the command CMD) and the data packs. Texts in the textures are drawn with\n"
          "FILE (default DejaVu Sans Bold of fonts-dejavu-core). URL is the game server's base\n"
@@ -843,11 +909,13 @@ ContentFormat makeFormat() {
          {"--oggsynth", "--font", "--server", "--server-url"}});
     f.commands.push_back(
         {"seed-offline",
-         "seed-offline SAVE_DIR PREFS_FILE   a save with the tutorial done and the preferences of an "
-         "earlier online start",
+         "seed-offline SAVE_DIR PREFS_FILE [--route ID,ID,...]   a save with the tutorial done and the "
+         "preferences of an earlier online start",
          runSeedOffline,
-         "SAVE_DIR/save.bin: a fresh save whose tutorial is finished. PREFS_FILE: the preference\n"
-         "document holding VLW_LAST_STARTPHP_CONNECT_APP_VER, the application version.\n"});
+         "SAVE_DIR/save.bin: a fresh save whose tutorial is finished (with --route, its stage route\n"
+         "through those stage ids). PREFS_FILE: the preference document holding\n"
+         "VLW_LAST_STARTPHP_CONNECT_APP_VER, the application version.\n",
+         {"--route"}});
     return f;
 }
 
@@ -860,8 +928,16 @@ bool writeDemoContent(const std::string& dir, const DemoOptions& options, std::s
     return writer.run(error);
 }
 
-bool writeOfflineSeeds(const std::string& saveDir, const std::string& prefsFile, std::string& error) {
+bool writeOfflineSeeds(const std::string& saveDir, const std::string& prefsFile, std::string& error,
+                       const std::vector<int>& route) {
     SaveFileFields fields;
+    for (size_t i = 0; i < route.size(); ++i) {
+        SaveRouteEntry e;
+        e.stageId = static_cast<int16_t>(route[i]);
+        e.shape = static_cast<uint8_t>(i % 10);
+        e.direction = static_cast<uint8_t>(i * 3 % 10);
+        fields.route.push_back(e);
+    }
     // Flag 5: the last tutorial script finished; flag 1 as an online start with a finished tutorial sets it.
     fields.tutorialFlags = (1u << 5) | (1u << 1);
     fields.tutorialPending = 0;

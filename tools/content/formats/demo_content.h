@@ -9,11 +9,14 @@
 namespace vesk {
 namespace content {
 
-// The two stages of the set: their pack, chart names and chart.
+// The stages of the set: their pack, chart names and chart.
 struct DemoStage {
     std::string pack;      // the stage zip is "<pack>.zip"
     std::string chart[3];  // "<chart>.dat" in the zip, one per difficulty
     ChartDesc desc;        // the chart of every difficulty (marks of every kind)
+    // The staff-roll stage: its marks name the staff, and "begin_ver%d.dat" holds its scenery.
+    bool staffRoll = false;
+    ChartDesc background;
 };
 std::vector<DemoStage> demoStages();
 
@@ -35,8 +38,9 @@ extern const char* const kDemoPackDate;
 // Writes the whole set into dir (made when missing). False with a one-line reason.
 bool writeDemoContent(const std::string& dir, const DemoOptions& options, std::string& error);
 // The preference document with the stored application version and a save
-// with the tutorial done.
-bool writeOfflineSeeds(const std::string& saveDir, const std::string& prefsFile, std::string& error);
+// with the tutorial done (and, when given, that route of stage ids).
+bool writeOfflineSeeds(const std::string& saveDir, const std::string& prefsFile, std::string& error,
+                       const std::vector<int>& route = {});
 
 }  // namespace content
 }  // namespace vesk
