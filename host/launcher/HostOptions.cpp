@@ -57,6 +57,8 @@ std::string hostUsage() {
            "                       window opening, a play starting or its result. Waits are met in order,\n"
            "                       each by the first such report after the one that met the wait before\n"
            "                       (the summary's \"states\" lists the reports with their frames)\n"
+           "  --until-script-done  stop after the frame in which the script's last line ran (--frames\n"
+           "                       stays the most frames run)\n"
            "  --screenshot F:PATH  PNG of the screen after frame F, 1 to the last frame (repeatable)\n"
            "  --summary PATH       JSON summary: \"frames\" (frames drawn, the onDrawFrame calls),\n"
            "                       \"hostFrames\" (host frames run, drawn or not), \"lifecycle\" (natives\n"
@@ -106,6 +108,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         }
         if (opt == "--window") {
             out.window = true;
+            continue;
+        }
+        if (opt == "--until-script-done") {
+            out.untilScriptDone = true;
             continue;
         }
         static const char* const kWithValue[] = {"--res",    "--save",       "--cache",     "--obb",

@@ -207,6 +207,10 @@ std::vector<ScriptEvent> ScriptRunner::take(int frame) {
     return due;
 }
 
+bool ScriptRunner::done() const {
+    return std::find(m_taken.begin(), m_taken.end(), false) == m_taken.end();
+}
+
 std::vector<std::string> ScriptRunner::leftOver() const {
     std::vector<std::string> out;
     for (size_t i = 0; i < m_script.events.size(); ++i) {

@@ -63,6 +63,8 @@ class ScriptRunner {
     void observe(const ScriptState& state, int frame);
     // The events due in host frame `frame` that have not been taken yet, in script order.
     std::vector<ScriptEvent> take(int frame);
+    // Whether every event has been taken.
+    bool done() const;
     // Lines that never ran, each with why (for the end of the run).
     std::vector<std::string> leftOver() const;
     // The host frame that met wait i, or -1.

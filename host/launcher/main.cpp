@@ -508,6 +508,7 @@ int main(int argc, char** argv) {
             for (const ScriptEvent& e : dueEvents)
                 if (e.kind == ScriptEvent::Kind::Shot) screenshot(e.path);
             gl.swap();
+            if (opt.untilScriptDone && runner.done()) break;
 #if VESK_HOST_WINDOW
             if (opt.window) {
                 due += std::chrono::microseconds(16667);
@@ -517,7 +518,7 @@ int main(int argc, char** argv) {
         }
         for (const std::string& left : runner.leftOver())
             std::fprintf(stderr, "vesk-host: %s\n", left.c_str());
-        d.setFrame(opt.frames);
+        d.setFrame(summary.hostFrames);
         d.lib("onDestroy", "()V", nullptr, {});
         a[0].l = nullptr;
         d.activity("setInstanceToJNI", "(Ljp/co/kelmo/velloway/MainActivity;)V", a, {"null"});

@@ -160,17 +160,23 @@ TEST(TouchScript, RunsLinesAfterAWaitFromTheFrameThatMetIt) {
     EXPECT_EQ(ran, want);
     EXPECT_EQ(runner.metAt(2), 60);
     EXPECT_EQ(runner.metAt(3), -1);
+    EXPECT_FALSE(runner.done());
     EXPECT_EQ(runner.leftOver(),
               std::vector<std::string>{"script line 9 never ran: its wait for play (line 8) was not met"});
+    runner.observe({State::Kind::Play, 0}, 101);
+    EXPECT_EQ(runner.take(102).size(), 1u);
+    EXPECT_TRUE(runner.done());
+    EXPECT_TRUE(runner.leftOver().empty());
 }
 
 TEST(HostOptions, ReadsValuesAndRefusesBadOnes) {
     vesk::host::HostOptions o;
     std::string error;
-    const char* ok[] = {"--res",         "/tmp/r//",      "--size",       "720x1280",     "--frames",
-                        "600",           "--screenshot",  "3:/tmp/a.png", "--screenshot", "600:b:c.png",
-                        "--no-checkjni", "--glyphs",      "fixed",        "--density",    "2.5",
-                        "--window",      "--host-throws", "toBrowser",    "--boot-times"};
+    const char* ok[] = {"--res",         "/tmp/r//",    "--size",        "720x1280",
+                        "--frames",      "600",         "--screenshot",  "3:/tmp/a.png",
+                        "--screenshot",  "600:b:c.png", "--no-checkjni", "--glyphs",
+                        "fixed",         "--density",   "2.5",           "--window",
+                        "--host-throws", "toBrowser",   "--boot-times",  "--until-script-done"};
     ASSERT_TRUE(vesk::host::parseHostOptions(static_cast<int>(std::size(ok)), ok, o, error)) << error;
     EXPECT_EQ(o.resDir, "/tmp/r");
     EXPECT_EQ(o.width, 720);
@@ -182,6 +188,7 @@ TEST(HostOptions, ReadsValuesAndRefusesBadOnes) {
     EXPECT_FALSE(o.checkJni);
     EXPECT_TRUE(o.window);
     EXPECT_TRUE(o.bootTimes);
+    EXPECT_TRUE(o.untilScriptDone);
     EXPECT_TRUE(o.framesGiven);
     EXPECT_EQ(o.throwingMethods, std::vector<std::string>{"toBrowser"});
     EXPECT_EQ(o.glyphs, "fixed");
