@@ -56,9 +56,11 @@ else
 fi
 
 if [ "$window" = 1 ]; then
-  # Half the phone's pixels, so that the window fits a desktop; the left button is the finger.
-  exec "$build/host/vesk-host" --window --size 540x960 --res "$out/res" --save "$out/save" --cache "$out/cache" \
+  # Half the phone's pixels, so that the window fits a desktop; the left button is the finger. The server
+  # stops when the window closes.
+  "$build/host/vesk-host" --window --size 540x960 --res "$out/res" --save "$out/save" --cache "$out/cache" \
     --summary "$out/summary.json"
+  exit
 fi
 
 if [ "$offline" = 1 ]; then
