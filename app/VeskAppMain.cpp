@@ -359,6 +359,7 @@ void VeskAppMain::runSceneWork() {
             if (QelSceneBase* next = GetScene(m_nextScene)) next->Initialize();
             m_previousScene = current;
             m_currentScene = m_nextScene;
+            qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "scene %d", m_nextScene);
         }
         if (m_fadeCounter >= kFadeEndFrame) m_fading = false;
     } else if (m_window->IsMsgWindowOpen() && m_currentScene.load() != kSceneBoot) {

@@ -7,6 +7,7 @@
 #include "engine/framework/QelFont.h"
 #include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/UVList.h"
+#include "qelc/QelcLibUtil.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ void VeskMessageWindowBox::StartMsgWindow(const char* text, int x, int y) {
     m_iconLoadedByWindow = false;
     m_format = 0;
     m_host->PlaySE(kOpenSE);
+    qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "window open");
 }
 
 void VeskMessageWindowBox::SetMsgWindowSubMessage(const char* text) {
@@ -184,11 +186,13 @@ void VeskMessageWindowBox::DestroyMsgWindow() {
     m_state = kStateClosed;
     m_counter = 0;
     releaseIcon();
+    qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "window closed");
 }
 
 void VeskMessageWindowBox::close() {
     m_open = false;
     releaseIcon();
+    qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "window closed");
     if (isConfirmCode(m_pendingConfirmCode)) {
         m_pendingConfirmCode = 0;
         m_host->ConfirmTier();

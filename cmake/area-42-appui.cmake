@@ -4,4 +4,4 @@ vesk_object_library(vesk_appui
   SOURCES
     app/VeskMessageWindowBox.cpp
     app/VeskTutorial.cpp
-  LINK vesk_appdata vesk_gfx vesk_render)
+  LINK vesk_appdata vesk_gfx vesk_render vesk_core)

@@ -29,8 +29,10 @@ VeskStageClearReply VeskStageClearReply::Read(zuXmlTreeManager* reply) {
     if (r.code != 0) return r;
     tinyxml2::XMLElement* ranking = root->FirstChildElement("ranking");
     if (ranking != nullptr && number(ranking->FirstChildElement("after"), r.rank)) {
+        // A "before" of -1 (no rank yet, as "after" says it) moves no places up.
         int before = 0;
-        if (r.rank >= 0 && number(ranking->FirstChildElement("before"), before)) r.up = before - r.rank;
+        if (r.rank >= 0 && number(ranking->FirstChildElement("before"), before) && before >= 0)
+            r.up = before - r.rank;
     } else {
         r.rank = -1;
     }

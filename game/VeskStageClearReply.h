@@ -10,7 +10,7 @@ class zuXmlTreeManager;
 struct VeskStageClearReply {
     int code = -1;  // -1: no reply or no "code"
     int rank = -1;  // "ranking"/"after"; -1 when missing
-    int up = 0;     // "ranking"/"before" - rank, with a rank and a "before"
+    int up = 0;     // "ranking"/"before" - rank, with a rank and a "before" of 0 or more (-1: unranked)
     bool hasMission = false;
     std::string mission;
 

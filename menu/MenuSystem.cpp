@@ -11,6 +11,7 @@
 #include "menu/ModeSelectMenu.h"
 #include "menu/StartMenu.h"
 #include "menu/MenuStore.h"
+#include "qelc/QelcLibUtil.h"
 
 void* g_MenuAlertViewDelegate = nullptr;
 
@@ -109,6 +110,7 @@ void MenuSystem::ChangeMenu(int id) {
     MenuBase* menu = HasMenu(id) ? m_creators[id]() : nullptr;
     m_currentMenuId = id;
     m_context.currentMenuId = id;
+    qelc::CLibUtil::debugPrint(qelc_debugPrintEnabled(), "menu %d", id);
     if (menu == nullptr) return;
     m_currentMenu.reset(menu);
     menu->context = &m_context;

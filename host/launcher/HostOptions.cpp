@@ -47,10 +47,18 @@ std::string hostUsage() {
            "                       are run but not drawn\n"
            "  --script FILE        touch script, one event per line:\n"
            "                         F down ID X Y | F move ID X Y | F up ID X Y | F tap ID X Y\n"
-           "                         F back | F suspend | F resume | F mic LEVEL\n"
-           "                       F is the frame (from 1) before which the event happens; '#' starts a\n"
-           "                       comment; tap is down and up at once; no frame is drawn between suspend\n"
-           "                       and resume\n"
+           "                         F back | F suspend | F resume | F mic LEVEL | F shot PATH\n"
+           "                         wait scene N | wait menu N | wait window | wait play | wait result\n"
+           "                       F is the frame (from 1) before which the event happens (shot: the PNG of\n"
+           "                       the screen after it, PATH without spaces); '#' starts a comment; tap is\n"
+           "                       down and up at once; no frame is drawn between suspend and resume.\n"
+           "                       After a wait line, F counts from the frame in which the library's log\n"
+           "                       reported that state: the scene or menu index it switched to, a message\n"
+           "                       window opening, a play starting or its result. Waits are met in order,\n"
+           "                       each by the first such report after the one that met the wait before\n"
+           "                       (the summary's \"states\" lists the reports with their frames)\n"
+           "  --until-script-done  stop after the frame in which the script's last line ran (--frames\n"
+           "                       stays the most frames run)\n"
            "  --screenshot F:PATH  PNG of the screen after frame F, 1 to the last frame (repeatable)\n"
            "  --summary PATH       JSON summary: \"frames\" (frames drawn, the onDrawFrame calls),\n"
            "                       \"hostFrames\" (host frames run, drawn or not), \"lifecycle\" (natives\n"
@@ -58,7 +66,9 @@ std::string hostUsage() {
            "                       \"hostThrows\" (host methods that threw as --host-throws asked, with\n"
            "                       how often and in which frames), \"exceptions\" (Java exceptions that\n"
            "                       reached the launcher), \"bootSteps\" (each step of the\n"
-           "                       library's boot, as its debug log reports it, with its frame)\n"
+           "                       library's boot, as its debug log reports it, with its frame),\n"
+           "                       \"playStarts\" and \"plays\" (frames of play starts, play results),\n"
+           "                       \"states\" (the states a script can wait for, with their frames)\n"
            "  --boot-times         also the wall time in ms of each boot step's onDrawFrame (\"ms\");\n"
            "                       times differ between runs, so off by default\n"
            "  --audio PATH         WAV capture of the sound output (44100 Hz stereo)\n"
@@ -98,6 +108,10 @@ bool parseHostOptions(int argc, const char* const* argv, HostOptions& out, std::
         }
         if (opt == "--window") {
             out.window = true;
+            continue;
+        }
+        if (opt == "--until-script-done") {
+            out.untilScriptDone = true;
             continue;
         }
         static const char* const kWithValue[] = {"--res",    "--save",       "--cache",     "--obb",

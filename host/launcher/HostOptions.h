@@ -31,7 +31,8 @@ struct HostOptions {
     std::vector<std::string> throwingMethods = {};
     bool checkJni = true;
     bool window = false;
-    bool bootTimes = false;  // boot steps in the summary with the wall time of their frame
+    bool bootTimes = false;        // boot steps in the summary with the wall time of their frame
+    bool untilScriptDone = false;  // stop after the frame in which the script's last line ran
     bool framesGiven = false;
     bool help = false;
 };

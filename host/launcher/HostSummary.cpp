@@ -122,6 +122,11 @@ std::string HostSummary::toJson() const {
     out += "],\n  \"plays\": [";
     for (size_t i = 0; i < plays.size(); ++i) out += (i ? ",\n    " : "\n    ") + plays[i];
     out += plays.empty() ? "],\n" : "\n  ],\n";
+    out += "  \"states\": [";
+    for (size_t i = 0; i < states.size(); ++i)
+        out += (i ? ",\n    " : "\n    ") + std::string("{\"state\": ") + jsonString(states[i].state) +
+               ", \"frame\": " + std::to_string(states[i].frame) + "}";
+    out += states.empty() ? "],\n" : "\n  ],\n";
     out += "  \"lifecycle\": [";
     for (size_t i = 0; i < lifecycle.size(); ++i) {
         const Step& s = lifecycle[i];

@@ -52,6 +52,12 @@ struct HostSummary {
     // Host frames in which the play scene's debug log said a play started, and the results it logged (JSON).
     std::vector<int> playStarts = {};
     std::vector<std::string> plays = {};
+    // The states a touch script can wait for, as the log reported them ("scene 2", "menu 1", "window", ...).
+    struct StateSeen {
+        std::string state = {};
+        int frame = 0;
+    };
+    std::vector<StateSeen> states = {};
 
     // Appends a step, folding a repeat of the last argument-less step into it.
     void addStep(const std::string& call, std::vector<std::string> args, int frame);

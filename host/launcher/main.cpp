@@ -235,6 +235,8 @@ void runEvent(Driver& d, const ScriptEvent& e, bool& suspended, std::vector<std:
             d.lib("setMicVolume", "(FF)V", a, {"0", floatText(e.level)});
             break;
         }
+        case ScriptEvent::Kind::Shot:
+            break;  // taken after the frame is drawn
     }
 }
 
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
     }
 #endif
 
-    std::vector<ScriptEvent> events;
+    vesk::host::TouchScript script;
     if (!opt.scriptPath.empty()) {
         std::string text;
         if (!readFile(opt.scriptPath, text)) {
@@ -274,11 +276,12 @@ int main(int argc, char** argv) {
                          opt.scriptPath.c_str());
             return 2;
         }
-        if (!vesk::host::parseTouchScript(text, events, error)) {
+        if (!vesk::host::parseTouchScript(text, script, error)) {
             std::fprintf(stderr, "vesk-host: %s: %s\n", opt.scriptPath.c_str(), error.c_str());
             return 2;
         }
     }
+    vesk::host::ScriptRunner runner(std::move(script));
 
     MadeDirectory made;
     if (opt.resDir.empty() || opt.saveDir.empty() || opt.cacheDir.empty()) {
@@ -427,8 +430,14 @@ int main(int argc, char** argv) {
         d.lib("onInitialize", "()V", nullptr, {});
 
         static const int kSteps[3] = {16, 17, 17};
-        size_t next = 0;
         bool suspended = false;
+        auto screenshot = [&](const std::string& path) {
+            std::vector<std::uint8_t> rgb = vesk::host::glRowsToRgb(gl.readPixels(), opt.width, opt.height);
+            if (!vesk::host::writePngRgb(path, opt.width, opt.height, rgb)) {
+                std::fprintf(stderr, "vesk-host: cannot write the screenshot %s\n", path.c_str());
+                status = 2;
+            }
+        };
 #if VESK_HOST_WINDOW
         auto due = std::chrono::steady_clock::now();
 #endif
@@ -436,8 +445,9 @@ int main(int argc, char** argv) {
         for (int f = 1; !closed && (f <= opt.frames || (opt.window && !opt.framesGiven)); ++f) {
             d.setFrame(f);
             summary.hostFrames = f;
-            for (; next < events.size() && events[next].frame == f; ++next)
-                runEvent(d, events[next], suspended, notes);
+            const std::vector<ScriptEvent> dueEvents = runner.take(f);
+            for (const ScriptEvent& e : dueEvents)
+                if (e.kind != ScriptEvent::Kind::Shot) runEvent(d, e, suspended, notes);
 #if VESK_HOST_WINDOW
             for (const vesk::host::HostWindow::Event& w : window.poll()) {
                 ScriptEvent e;
@@ -483,21 +493,22 @@ int main(int argc, char** argv) {
                     if (vesk::host::isPlayStartLogLine(line)) summary.playStarts.push_back(f);
                     const std::string play = vesk::host::playResultOfLogLine(line);
                     if (!play.empty()) summary.plays.push_back(play);
+                    vesk::host::ScriptState state;
+                    if (vesk::host::scriptStateOfLogLine(line, state)) {
+                        runner.observe(state, f);
+                        summary.states.push_back({vesk::host::scriptStateText(state), f});
+                    }
                 }
 #if VESK_HOST_AUDIO
                 slstandin_advance_ms(static_cast<SLuint32>(step));
 #endif
             }
-            for (const vesk::host::ScreenshotRequest& s : opt.screenshots) {
-                if (s.frame != f) continue;
-                std::vector<std::uint8_t> rgb =
-                    vesk::host::glRowsToRgb(gl.readPixels(), opt.width, opt.height);
-                if (!vesk::host::writePngRgb(s.path, opt.width, opt.height, rgb)) {
-                    std::fprintf(stderr, "vesk-host: cannot write the screenshot %s\n", s.path.c_str());
-                    status = 2;
-                }
-            }
+            for (const vesk::host::ScreenshotRequest& s : opt.screenshots)
+                if (s.frame == f) screenshot(s.path);
+            for (const ScriptEvent& e : dueEvents)
+                if (e.kind == ScriptEvent::Kind::Shot) screenshot(e.path);
             gl.swap();
+            if (opt.untilScriptDone && runner.done()) break;
 #if VESK_HOST_WINDOW
             if (opt.window) {
                 due += std::chrono::microseconds(16667);
@@ -505,9 +516,9 @@ int main(int argc, char** argv) {
             }
 #endif
         }
-        for (; next < events.size(); ++next)
-            std::fprintf(stderr, "vesk-host: script line %d is past the last frame\n", events[next].line);
-        d.setFrame(opt.frames);
+        for (const std::string& left : runner.leftOver())
+            std::fprintf(stderr, "vesk-host: %s\n", left.c_str());
+        d.setFrame(summary.hostFrames);
         d.lib("onDestroy", "()V", nullptr, {});
         a[0].l = nullptr;
         d.activity("setInstanceToJNI", "(Ljp/co/kelmo/velloway/MainActivity;)V", a, {"null"});

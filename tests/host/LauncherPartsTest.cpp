@@ -28,9 +28,10 @@ TEST(TouchScript, ParsesEveryEventKindAndOrdersByFrame) {
         "32 resume\n"
         "33 mic nan\n"
         "33 mic 42.5\n";
-    std::vector<ScriptEvent> ev;
+    vesk::host::TouchScript script;
     std::string error;
-    ASSERT_TRUE(vesk::host::parseTouchScript(text, ev, error)) << error;
+    ASSERT_TRUE(vesk::host::parseTouchScript(text, script, error)) << error;
+    const std::vector<ScriptEvent>& ev = script.events;
     struct Want {
         int frame;
         Kind kind;
@@ -77,23 +78,105 @@ TEST(TouchScript, RejectsBadLinesWithTheirNumber) {
         {"5 swipe 1 2 3\n", "line 1: unknown event 'swipe'"},
         {"99999999999 back\n", "line 1: bad frame number '99999999999'"},
         {"5 tap 99999999999 0 0\n", "line 1: bad touch id '99999999999'"},
+        {"5 shot\n", "line 1: shot needs PATH (without spaces)"},
+        {"5 shot a b\n", "line 1: shot needs PATH (without spaces)"},
+        {"wait scene\n", "line 1: wait needs scene N, menu N, window, play or result"},
+        {"5 back\nwait menu x\n", "line 2: wait needs scene N, menu N, window, play or result"},
+        {"wait window 2\n", "line 1: wait needs scene N, menu N, window, play or result"},
+        {"wait title\n", "line 1: wait needs scene N, menu N, window, play or result"},
     };
     for (const Case& c : cases) {
-        std::vector<ScriptEvent> ev;
+        vesk::host::TouchScript script;
         std::string error;
-        EXPECT_FALSE(vesk::host::parseTouchScript(c.text, ev, error)) << c.text;
+        EXPECT_FALSE(vesk::host::parseTouchScript(c.text, script, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
-        EXPECT_TRUE(ev.empty());
+        EXPECT_TRUE(script.events.empty());
+        EXPECT_TRUE(script.waits.empty());
     }
+}
+
+TEST(TouchScript, ReadsTheStatesTheLibraryLogs) {
+    using State = vesk::host::ScriptState::Kind;
+    struct Case {
+        const char* line;
+        bool state;
+        State kind;
+        int value;
+    };
+    const Case cases[] = {
+        {"I/debugPrint: scene 3", true, State::Scene, 3},
+        {"I/debugPrint: menu 0", true, State::Menu, 0},
+        {"I/debugPrint: window open", true, State::Window, 0},
+        {"I/debugPrint: play start live", true, State::Play, 0},
+        {"I/debugPrint: play result {\"score\":1}", true, State::Result, 0},
+        {"I/debugPrint: window closed", false, State::Scene, 0},
+        {"I/debugPrint: scene x", false, State::Scene, 0},
+        {"I/debugPrint: scene 2 later", false, State::Scene, 0},
+        {"W/debugPrint: menu 1", false, State::Scene, 0},
+        {"I/debugPrint: boot step 4", false, State::Scene, 0},
+    };
+    for (const Case& c : cases) {
+        vesk::host::ScriptState s;
+        ASSERT_EQ(vesk::host::scriptStateOfLogLine(c.line, s), c.state) << c.line;
+        if (!c.state) continue;
+        EXPECT_EQ(s.kind, c.kind) << c.line;
+        EXPECT_EQ(s.value, c.value) << c.line;
+    }
+}
+
+// Frames after a wait count from the frame that met it; each wait is met by a report after the one that met
+// the wait before it, so the second "menu 0" is the return to the hub, not the first visit.
+TEST(TouchScript, RunsLinesAfterAWaitFromTheFrameThatMetIt) {
+    const std::string text =
+        "3 tap 0 1 1\n"
+        "wait scene 2\n"
+        "10 shot /tmp/hub.png\n"
+        "wait menu 0\n"
+        "4 down 1 5 5\n"
+        "wait menu 0\n"
+        "1 back\n"
+        "wait play\n"
+        "1 up 1 5 5\n";
+    vesk::host::TouchScript parsed;
+    std::string error;
+    ASSERT_TRUE(vesk::host::parseTouchScript(text, parsed, error)) << error;
+    ASSERT_EQ(parsed.waits.size(), 4u);
+    EXPECT_EQ(parsed.waits[1].line, 4);
+    vesk::host::ScriptRunner runner(parsed);
+    using State = vesk::host::ScriptState;
+    const std::vector<std::pair<int, State>> reports = {
+        {20, {State::Kind::Menu, 0}},   // before the scene: does not meet "menu 0" after "scene 2"
+        {21, {State::Kind::Scene, 2}},  // meets the first wait
+        {21, {State::Kind::Menu, 0}},   // meets the second in the same frame
+        {40, {State::Kind::Menu, 1}},
+        {60, {State::Kind::Menu, 0}}};
+    std::vector<std::pair<int, int>> ran;  // frame, script line
+    for (int f = 1; f <= 100; ++f) {
+        for (const ScriptEvent& e : runner.take(f)) ran.push_back({f, e.line});
+        for (const auto& r : reports)
+            if (r.first == f) runner.observe(r.second, f);
+    }
+    const std::vector<std::pair<int, int>> want = {{3, 1}, {25, 5}, {31, 3}, {61, 7}};
+    EXPECT_EQ(ran, want);
+    EXPECT_EQ(runner.metAt(2), 60);
+    EXPECT_EQ(runner.metAt(3), -1);
+    EXPECT_FALSE(runner.done());
+    EXPECT_EQ(runner.leftOver(),
+              std::vector<std::string>{"script line 9 never ran: its wait for play (line 8) was not met"});
+    runner.observe({State::Kind::Play, 0}, 101);
+    EXPECT_EQ(runner.take(102).size(), 1u);
+    EXPECT_TRUE(runner.done());
+    EXPECT_TRUE(runner.leftOver().empty());
 }
 
 TEST(HostOptions, ReadsValuesAndRefusesBadOnes) {
     vesk::host::HostOptions o;
     std::string error;
-    const char* ok[] = {"--res",         "/tmp/r//",      "--size",       "720x1280",     "--frames",
-                        "600",           "--screenshot",  "3:/tmp/a.png", "--screenshot", "600:b:c.png",
-                        "--no-checkjni", "--glyphs",      "fixed",        "--density",    "2.5",
-                        "--window",      "--host-throws", "toBrowser",    "--boot-times"};
+    const char* ok[] = {"--res",         "/tmp/r//",    "--size",        "720x1280",
+                        "--frames",      "600",         "--screenshot",  "3:/tmp/a.png",
+                        "--screenshot",  "600:b:c.png", "--no-checkjni", "--glyphs",
+                        "fixed",         "--density",   "2.5",           "--window",
+                        "--host-throws", "toBrowser",   "--boot-times",  "--until-script-done"};
     ASSERT_TRUE(vesk::host::parseHostOptions(static_cast<int>(std::size(ok)), ok, o, error)) << error;
     EXPECT_EQ(o.resDir, "/tmp/r");
     EXPECT_EQ(o.width, 720);
@@ -105,6 +188,7 @@ TEST(HostOptions, ReadsValuesAndRefusesBadOnes) {
     EXPECT_FALSE(o.checkJni);
     EXPECT_TRUE(o.window);
     EXPECT_TRUE(o.bootTimes);
+    EXPECT_TRUE(o.untilScriptDone);
     EXPECT_TRUE(o.framesGiven);
     EXPECT_EQ(o.throwingMethods, std::vector<std::string>{"toBrowser"});
     EXPECT_EQ(o.glyphs, "fixed");
@@ -153,6 +237,7 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
     s.bootSteps.push_back({1, 4, 2.5});
     s.playStarts.push_back(4);
     s.plays.push_back("{\"score\":7}");
+    s.states.push_back({"scene 2", 4});
     const std::string want =
         "{\n"
         "  \"libraryLoaded\": true,\n"
@@ -170,6 +255,9 @@ TEST(HostSummary, JsonEscapesTextsAndFoldsFrames) {
         "  \"playStarts\": [4],\n"
         "  \"plays\": [\n"
         "    {\"score\":7}\n"
+        "  ],\n"
+        "  \"states\": [\n"
+        "    {\"state\": \"scene 2\", \"frame\": 4}\n"
         "  ],\n"
         "  \"lifecycle\": [\n"
         "    {\"call\": \"onCreate\", \"args\": [\"0\", \"0\", \"0\"], \"firstFrame\": 0, \"lastFrame\": 0, "

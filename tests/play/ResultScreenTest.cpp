@@ -161,6 +161,8 @@ TEST_F(ResultScreen, RepliesGiveTheRankingOnceAndJoinTheirMissions) {
         {"<r><ranking><after>7</after></ranking><mission>m1</mission></r>", -1, 0, false, ""},  // no code
         {"<r><code>3</code><ranking><after>7</after></ranking><mission>m1</mission></r>", -1, 0, false, ""},
         {"<r><code>0</code><ranking><after>12</after></ranking></r>", 12, 0, true, ""},  // no "before"
+        // Not ranked before the play: no places up.
+        {"<r><code>0</code><ranking><before>-1</before><after>1</after></ranking></r>", 1, 0, true, ""},
     };
     play(false);
     toResult();

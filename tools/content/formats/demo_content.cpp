@@ -371,7 +371,8 @@ bool DemoWriter::settings() {
 }
 
 // The loopback server's folder: the start reply naming the three packs (skin_pak with skinDate) at the
-// server's own base, the packs under files/, and plain replies of the reports and the data sync.
+// server's own base and giving the player stage 0 (the start node, opened from the first start on), the
+// packs under files/, and plain replies of the reports and the data sync.
 bool DemoWriter::serverContent(const std::string& dir, const PackWriter* packs[3], const char* skinDate) {
     for (const std::string& d : {dir, dir + "/replies", dir + "/files"}) {
         if (mkdir(d.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -382,6 +383,7 @@ bool DemoWriter::serverContent(const std::string& dir, const PackWriter* packs[3
     std::string start =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<response><code>0</code><sid>demo-session-1</sid>"
         "<my_coin>100</my_coin><is_tutorial>0</is_tutorial><app_data_sync>1</app_data_sync>"
+        "<my_stage><stage_id>0</stage_id><ac_mode>0</ac_mode></my_stage>"
         "<m4a_path>${base}files/</m4a_path><stage_path>${base}files/</stage_path>";
     for (int i = 0; i < 3; ++i) {
         const std::string section = kDemoPackRows[i][0];

@@ -33,8 +33,9 @@ constexpr float kScale = 3.375f;
 constexpr float kX = 540.0f;
 constexpr float kY = 1100.0f;
 
+// Script frames start at 1, also when they count from the play's start.
 int frameAt(int start, int ms) {
-    return start + static_cast<int>(std::ceil(static_cast<float>(ms) / kVeskFrameMs));
+    return std::max(start + static_cast<int>(std::ceil(static_cast<float>(ms) / kVeskFrameMs)), 1);
 }
 
 void add(std::vector<Line>& out, int frame, const char* action, int id, float x, float y) {
@@ -93,17 +94,21 @@ void gesture(std::vector<Line>& out, const VeskGameData& chart, const VeskMarkDa
     }
 }
 
-// vesk-content touch-script OUT --demo N --start FRAME [--miss I,J,...] [--difficulty D]
+// vesk-content touch-script OUT --demo N --start FRAME|play [--miss I,J,...]
 int runTouchScript(int argc, char** argv) {
     const char* outPath = nullptr;
     int demo = -1;
     int start = -1;
+    // "--start play": the script waits for the play to start and counts from there.
+    bool afterPlayStart = false;
     std::set<int> misses;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--demo") == 0 && i + 1 < argc) {
             demo = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--start") == 0 && i + 1 < argc) {
-            start = std::atoi(argv[++i]);
+            ++i;
+            afterPlayStart = std::strcmp(argv[i], "play") == 0;
+            start = afterPlayStart ? 0 : std::atoi(argv[i]);
         } else if (std::strcmp(argv[i], "--miss") == 0 && i + 1 < argc) {
             std::stringstream list(argv[++i]);
             std::string item;
@@ -115,7 +120,7 @@ int runTouchScript(int argc, char** argv) {
     const std::vector<DemoStage> stages = demoStages();
     if (outPath == nullptr || demo < 0 || demo >= static_cast<int>(stages.size()) || start < 0) {
         std::fprintf(stderr,
-                     "usage: vesk-content touch-script OUT --demo N --start FRAME [--miss I,J,...]\n");
+                     "usage: vesk-content touch-script OUT --demo N --start FRAME|play [--miss I,J,...]\n");
         return 2;
     }
     const std::vector<unsigned char> bytes = buildChart(stages[static_cast<size_t>(demo)].desc);
@@ -133,6 +138,7 @@ int runTouchScript(int argc, char** argv) {
                      [](const Line& a, const Line& b) { return a.frame < b.frame; });
     std::string text =
         "# frame action id x y (generated from the chart of demo stage " + std::to_string(demo) + ")\n";
+    if (afterPlayStart) text += "wait play\n";
     for (const Line& l : lines) text += l.text + "\n";
     return writeOutputFile(outPath, text.data(), text.size());
 }
@@ -143,10 +149,11 @@ ContentFormat makeFormat() {
     f.summary = "touch script of the reference host that plays a demo chart";
     f.commands.push_back(
         {"touch-script",
-         "touch-script OUT --demo N --start FRAME [--miss I,J,...]   gestures for a demo chart",
+         "touch-script OUT --demo N --start FRAME|play [--miss I,J,...]   gestures for a demo chart",
          runTouchScript,
          "  --demo N      the demo stage whose chart is played (0 or 1)\n"
-         "  --start FRAME the host frame in which the play started\n"
+         "  --start FRAME the host frame in which the play started; 'play' starts the script with\n"
+         "                'wait play', so that its frames count from the frame the play starts in\n"
          "  --miss LIST   main marks (by index) left untouched\n",
          {"--demo", "--start", "--miss"}});
     return f;
