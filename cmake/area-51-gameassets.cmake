@@ -7,4 +7,4 @@ vesk_object_library(vesk_gameassets
   SOURCES
     game/VeskChartAssetLoader.cpp
     game/VeskAvatarAssets.cpp
-  LINK vesk_model vesk_effect vesk_render vesk_files PkgConfig::GLESV1)
+  LINK vesk_model vesk_effect vesk_render vesk_files vesk_core PkgConfig::GLESV1)

@@ -19,5 +19,5 @@ vesk_object_library(vesk_play
     game/GameSceneFlow.cpp
     game/VeskAvatarPose.cpp
     game/GameSceneAvatar.cpp
-  LINK vesk_app vesk_playreply vesk_online vesk_net vesk_gfx vesk_replayfile vesk_appdata vesk_gamelogic vesk_gameassets vesk_effect vesk_host vesk_render vesk_sound vesk_config
+  LINK vesk_app vesk_playreply vesk_online vesk_net vesk_gfx vesk_replayfile vesk_appdata vesk_gamelogic vesk_gameassets vesk_model vesk_effect vesk_host vesk_render vesk_sound vesk_config
        vesk_files vesk_gl vesk_deployment vesk_hoststate vesk_mathio vesk_core PkgConfig::TINYXML2 PkgConfig::GLESV1)

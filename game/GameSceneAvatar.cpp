@@ -99,7 +99,8 @@ void GameScene::drawAvatar(QelGraphics3D& g) {
 void GameScene::playAvatarReactions() {
     QelEffectManager& m = m_app.GetEffectManager();
     color4f colour(1.0f, 1.0f, 1.0f, 1.0f);
-    if (const PlayerParam* p = avatarParam()) colour = color4f(p->m_color[0], p->m_color[1], p->m_color[2], p->m_color[3]);
+    if (const PlayerParam* p = avatarParam())
+        colour = color4f(p->m_color[0], p->m_color[1], p->m_color[2], p->m_color[3]);
     const float t = static_cast<float>(m_displayTime);
     const int rank = m_judge.m_lastTouchedRank;
     const float since = t - static_cast<float>(m_judge.m_lastTouchedTime);

@@ -24,9 +24,9 @@ class QelModelScene;
 // The names of an avatar's files; null or empty for a file it does not have.
 struct VeskAvatarFiles {
     int kind = 0;
-    const char* bigTexture = nullptr;  // drawn at UV scale 2
-    const char* texture = nullptr;     // drawn at UV scale 1, when the big one is missing
-    const char* modelOrUV = nullptr;   // kind 2 a model, kind 1 a UV bank (its first list)
+    const char* bigTexture = nullptr;     // drawn at UV scale 2
+    const char* texture = nullptr;        // drawn at UV scale 1, when the big one is missing
+    const char* modelOrUV = nullptr;      // kind 2 a model, kind 1 a UV bank (its first list)
     const char* sceneOrEffect = nullptr;  // kind 2 a motion, kind 1 an effect bank (its effect 0)
     bool nearest = false;
 };

@@ -324,7 +324,8 @@ class AvatarPixel : public AvatarStage {
 }  // namespace
 
 TEST_F(AvatarPixel, TheModelAvatarIsDrawnAtTheRoutePositionWithTheAlphaTestOnlyAroundIt) {
-    ASSERT_TRUE(play(modelAvatar("fix_cube.vkmo", ""), VeskAvatarPose::kAlphaTest | VeskAvatarPose::kFaceRoute));
+    ASSERT_TRUE(
+        play(modelAvatar("fix_cube.vkmo", ""), VeskAvatarPose::kAlphaTest | VeskAvatarPose::kFaceRoute));
     h().frames(60);
     const Changed c = avatarPixels();
     ASSERT_FALSE(c.empty()) << "no avatar drawn";

@@ -404,9 +404,9 @@ std::vector<MasterFile> demoMaster(const std::vector<DemoStage>& stages) {
             players[i].step[v] = MasterStep{v + 1, 60 + 10 * v, 31, 1, 40, 1, v, v + 1};
     }
     // Avatar 0 an effect on a texture of its own, avatar 1 the waving arm of the model pack.
-    players[0].file[1] = "avatar0.png";
-    players[0].file[2] = "avatar0_uv.dat";
-    players[0].file[3] = "avatar0_effect.dat";
+    players[0].file[1] = "avatar0/avatar.png";
+    players[0].file[2] = "avatar0/uv.dat";
+    players[0].file[3] = "avatar0/effect.dat";
     players[1].file[1] = "cube.png";
     players[1].file[2] = "arm.vkmo";
     players[1].file[3] = "arm_wave.vksc";
@@ -727,9 +727,10 @@ bool DemoWriter::run(std::string& error) {
         Bytes avatarPng;
         const Bytes avatarEffect = avatarEffectBank();
         const std::vector<uint8_t> avatarUv = buildUvBank({{0, {{0, 0, 64, 64}}}});
-        ok = ok && png(avatar, avatarPng) && model.add("avatar0.png", avatarPng.data(), avatarPng.size()) &&
-             model.add("avatar0_uv.dat", avatarUv.data(), avatarUv.size()) &&
-             model.add("avatar0_effect.dat", avatarEffect.data(), avatarEffect.size());
+        ok = ok && png(avatar, avatarPng) &&
+             model.add("avatar0/avatar.png", avatarPng.data(), avatarPng.size()) &&
+             model.add("avatar0/uv.dat", avatarUv.data(), avatarUv.size()) &&
+             model.add("avatar0/effect.dat", avatarEffect.data(), avatarEffect.size());
         // The models and scenes the stage charts name, "<name>.vkmo" and "<name>.vksc".
         for (const DemoStage& stage : demoStages()) {
             for (const std::string& m : stage.desc.models)
