@@ -111,8 +111,8 @@ for f in 200 400 900 1400; do scenery="$scenery --screenshot $((start + f)):$pla
 # shellcheck disable=SC2086
 VESK_PLAY_STAGE=1,1 host_play --frames $((start + 1400)) --summary "$play/scenery.json" $scenery
 # The play shots ride avatar 1 (a model); avatar 0 is an effect.
-VESK_PLAY_AVATAR=0 VESK_PLAY_STAGE=0,1 host_play --frames $((start + 300)) --summary "$play/avatar0.json" \
-  --screenshot $((start + 300)):"$play/avatar0-300.png"
+VESK_PLAY_AVATAR=0 VESK_PLAY_STAGE=0,1 host_play --frames $((start + 100)) --summary "$play/avatar0.json" \
+  --screenshot $((start + 100)):"$play/avatar0-100.png"
 
 if [ "$offline" = 0 ]; then
   # The requests the server received, decrypted, into the summary.

@@ -97,6 +97,9 @@ std::vector<DemoStage> demoStages() {
         s.desc.text2 = "libvesk";
         s.desc.music1 = s.pack + "_sub";
         s.desc.music2 = s.pack + "_main";
+        // The avatar takes the style keys' route colour as its tint: opaque, white and warm yellow in turn.
+        for (size_t k = 0; k < s.desc.styleKeys.size(); ++k)
+            s.desc.styleKeys[k].routeColour = k % 2 ? 0xFFE080FFu : 0xFFFFFFFFu;
     }
     addDemoScenery(stages[1].desc);
     return stages;
@@ -165,7 +168,7 @@ Bytes effectBank(int count) {
     return Bytes(bank.begin(), bank.end());
 }
 
-// Avatar 0's effect: its sprite bobbing and turning once a second.
+// Avatar 0's effect: its sprite bobbing once a second.
 Bytes avatarEffectBank() {
     EffectDesc e;
     e.frames = 60;
@@ -173,7 +176,6 @@ Bytes avatarEffectBank() {
     l.type = 2;  // a sprite at its rectangle's own size
     l.tracks[0].keys = {{0, 0, {0, -1, -1, 0, 0, 0, 0}}};
     l.tracks[1].keys = {{0, 1, {0, -8, 0}}, {30, 1, {0, 8, 0}}, {60, 1, {0, -8, 0}}};
-    l.tracks[4].keys = {{0, 1, {0}}, {60, 1, {360}}};
     e.layers.push_back(l);
     const std::vector<uint8_t> bank = buildEffectBank({e});
     return Bytes(bank.begin(), bank.end());
@@ -397,7 +399,7 @@ std::vector<MasterFile> demoMaster(const std::vector<DemoStage>& stages) {
     for (int i = 0; i < 2; ++i) {
         players[i].iconId = i;
         players[i].nameMessage = 100 + i;
-        players[i].valueP1 = i == 0 ? 30 : 1500;
+        players[i].valueP1 = i == 0 ? 20 : 800;
         players[i].flags = i == 0 ? 0x01 | 0x04 | 0x10 : 0x02 | 0x10;
         players[i].kind = i == 0 ? 1 : 2;
         for (int v = 0; v < 3; ++v)
