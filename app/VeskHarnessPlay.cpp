@@ -23,7 +23,11 @@ bool vesk_harnessPlayRequest() {
     hand->m_stageId = stage;
     hand->m_difficulty = difficulty;
     hand->m_replay = n == 3 && std::strcmp(mode, "replay") == 0;
-    hand->m_avatarId = 1;
+    // VESK_PLAY_AVATAR picks another avatar of the table (the scene checks the id).
+    const char* avatar = std::getenv("VESK_PLAY_AVATAR");
+    int id = 1;
+    if (avatar != nullptr && std::sscanf(avatar, "%d", &id) != 1) id = 1;
+    hand->m_avatarId = id;
     hand->m_itemId = 0;
     hand->m_skinId = 0;
     return true;

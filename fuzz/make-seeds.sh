@@ -74,6 +74,18 @@ done
 for k in cube arm ring; do $content model "$seeds/model/$k.vkmo" $k; done
 for k in wave spin; do $content motion "$seeds/motion/$k.vksc" $k; done
 cp "$seeds/model/arm.vkmo" "$seeds/model/cube.vkmo" "$seeds/motion/wave.vksc" "$seeds/model_dump/"
+# The avatar target: the model's length (u32 big-endian), the model, then its motion (none for the cube).
+rm -rf "${seeds:?}/avatar"
+mkdir -p "$seeds/avatar"
+avatar_seed() {
+  local n
+  n=$(stat -c %s "$2")
+  { printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((n >> 24 & 255)) $((n >> 16 & 255)) $((n >> 8 & 255)) $((n & 255)))"
+    cat "$2" ${3:+"$3"}; } > "$seeds/avatar/$1.bin"
+}
+avatar_seed arm_wave "$seeds/model/arm.vkmo" "$seeds/motion/wave.vksc"
+avatar_seed ring_spin "$seeds/model/ring.vkmo" "$seeds/motion/spin.vksc"
+avatar_seed cube_still "$seeds/model/cube.vkmo"
 
 # The query cipher: hex of queries encrypted under the deployment key and IV, zero-filled to whole blocks
 # (OpenSSL's command, an implementation independent of ours). Base64: texts of the standard alphabet.

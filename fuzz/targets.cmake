@@ -55,3 +55,5 @@ vesk_fuzz_target(transport_reply LIBS vesk_net vesk_netcrypto vesk_config vesk_f
 vesk_fuzz_target(download_name LIBS vesk_net vesk_netcrypto vesk_config vesk_files vesk_hoststate vesk_mathio
   vesk_core vesk_deployment)
 vesk_fuzz_target(route LIBS vesk_menu vesk_deployment)
+vesk_fuzz_target(avatar LIBS vesk_gameassets vesk_model vesk_effect vesk_gfx vesk_render vesk_gl vesk_files vesk_host
+  vesk_config vesk_sound vesk_mathio vesk_core vesk_deployment android_log)

@@ -152,6 +152,7 @@ void GameScene::Initialize() {
 }
 
 void GameScene::Finalize() {
+    ReleasePlayerData();
     ReleaseSkinData();
     m_app.GetSoundManager().StopAllSound();
     ReleaseStageData();

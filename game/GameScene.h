@@ -18,6 +18,7 @@
 #include "game/VeskGameData.h"
 #include "game/VeskPlayJudge.h"
 #include "game/VeskPlayTime.h"
+#include "game/VeskAvatarAssets.h"
 #include "game/VeskFeverBurst.h"
 #include "game/VeskFlowItems.h"
 #include "game/VeskScenery.h"
@@ -113,6 +114,10 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void loadStageSub();
     void LoadSkinData();
     void ReleaseSkinData();
+    // The selected avatar's files from the model pack; a bad id or file leaves no avatar.
+    void LoadPlayerData();
+    void ReleasePlayerData();
+    VeskAvatarAssets& avatar() { return m_avatar; }
     void onCallbackStageDL(int status);
 
     // Stage packs: "<pack>.zip" (or the dated server name), charts in it or in "prestage.pak".
@@ -266,6 +271,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     const VeskFlowItems& flowItems() const { return m_flowItems; }
     // Starts this frame's idle and reaction effects of the avatar (draw group 3).
     void playAvatarReactions();
+    // The avatar itself at the snapshot's route position, under the snapshot's matrices.
+    void drawAvatar(QelGraphics3D& g);
     void DrawGameStageCharacter(QelGraphics3D& g);
     void DrawGameStageFeverEffect(QelGraphics3D& g);
     void DrawGameStageEffect(QelGraphics3D& g);
@@ -487,6 +494,9 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     // Every object with a model posed at time 0 and built (as lines when wireframe), its box set.
     void prepareObjects();
     int m_drawnObjects = 0;
+    const struct PlayerParam* avatarParam() const;
+    void setAvatarFrame();
+    VeskAvatarAssets m_avatar;
     VeskSceneryMesh m_sceneryMesh;
     VeskSceneryMesh m_sceneryGlow;
     uint32_t m_feverSeed = 0;

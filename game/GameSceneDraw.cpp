@@ -213,14 +213,21 @@ void GameScene::DrawGameStageCharacter(QelGraphics3D& g) {
     qelc::QelcDevice::GL::setServerState(GL_FOG, false);
     DrawMark(g, m_billboard, 0.3f + 0.35f * m_beatPulse);
     drawAvatarReactions(g);
+    drawAvatar(g);
 }
 
 void GameScene::DrawGameStageEffect(QelGraphics3D& g) {
     loadSnapshot(g);
+    qelc::QelcDevice::GL::setServerState(GL_DEPTH_TEST, false);
+    g.SetBlendMode(1);
+    qelc::QelcDevice::GL::setServerState(GL_FOG, false);
+    // The 2D effects' y runs down; in the 3D view they are turned upright.
+    g.m_effectFlip = true;
     QelEffectManager& e = m_app.GetEffectManager();
     e.Paint(g, 2, &m_billboard);
     if (m_staffRollStage) DrawStaffRollItem(g);
     e.Paint(g, 1, &m_billboard);
+    g.m_effectFlip = false;
 }
 
 void GameScene::DrawWay(QelGraphics3D& g, int from, int to, int c0, int c1) {

@@ -484,12 +484,14 @@ bool GameScene::SetStageData(bool reuse) {
     m_flowItems.initFlowItem();
     m_app.ReleaseTexture(8);
     if (!reuse) {
+        ReleasePlayerData();
         ReleaseSkinData();
         if (!LoadStageData()) {
             ReleaseStageData();
             return false;
         }
         LoadSkinData();
+        LoadPlayerData();
     }
     SetPlayerParam();
     m_currentMark = 0;

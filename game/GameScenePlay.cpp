@@ -337,6 +337,7 @@ void GameScene::ExecGameStageReplayDataVer3() {
     m_judge.CalcScore(m_displayTime, false, false, false);
     m_judge.UpdateChain(m_displayTime);
     switchMusicChannel();
+    setAvatarFrame();
     m_judge.m_gauge.ExecGlisk();
     if (m_staffRollStage) ExecStaffRollItem();
 }

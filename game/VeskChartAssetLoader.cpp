@@ -51,12 +51,18 @@ bool VeskChartAssetLoader::loadBGTexture(int index, const std::string& fileName)
 bool VeskChartAssetLoader::loadModel(int index, const std::string& fileName) {
     if (!inRange(index, m_models.size())) return false;
     releaseModel(index);
-    QelModelData* model = m_cache->LoadModelData(fileName.c_str(), m_modelPack);
+    QelModelData* model = LoadCachedModel(*m_cache, fileName.c_str(), m_modelPack);
     if (model == nullptr) return false;
-    // A model the cache already held has its textures.
-    if (m_cache->GetModelCount(fileName.c_str()) == 1) model->LoadTextureData(m_modelPack);
     m_models[static_cast<size_t>(index)] = model;
     return true;
+}
+
+QelModelData* VeskChartAssetLoader::LoadCachedModel(QelModelDataManager& cache, const char* name,
+                                                    QelFileManager* pack) {
+    QelModelData* model = cache.LoadModelData(name, pack);
+    // A model the cache already held has its textures.
+    if (model != nullptr && cache.GetModelCount(name) == 1) model->LoadTextureData(pack);
+    return model;
 }
 
 bool VeskChartAssetLoader::loadScene(int index, const std::string& fileName) {

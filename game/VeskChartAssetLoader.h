@@ -59,6 +59,9 @@ class VeskChartAssetLoader : public VeskChartAssets {
 
     // Key k of every position envelope of n > 1 keys moved by k / (n - 1) x spread.
     static void ApplySpread(QelModelScene& motion, const vector3& spread);
+    // The model through the cache, its textures loaded from the pack when the cache first holds it;
+    // null when it cannot be loaded.
+    static QelModelData* LoadCachedModel(QelModelDataManager& cache, const char* name, QelFileManager* pack);
 
   private:
     struct ObjectSlot {

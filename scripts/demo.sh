@@ -142,12 +142,17 @@ VESK_PLAY_STAGE=1,1 host_play --frames 4000 --until-script-done --script "$play/
 mkdir -p "$play/staffroll-save" "$play/staffroll-cache"
 "$build/tools/content/vesk-content" seed-offline "$play/staffroll-save" \
   "$play/staffroll-save/host_preferences.xml" --route 0,1,2
-staff=""
-for f in 180 300 450; do staff="$staff --screenshot $((start + f)):$play/staffroll-$f.png"; done
-# shellcheck disable=SC2086
-VESK_PLAY_STAGE=2,1 "$build/host/vesk-host" --size 1080x1920 --locale en --res "$out/res" \
-  --save "$play/staffroll-save" --cache "$play/staffroll-cache" --frames $((start + 450)) \
-  --summary "$play/staffroll.json" $staff >/dev/null
+{
+  echo "wait play"
+  for f in 180 300 450; do echo "$f shot play/staffroll-$f.png"; done
+} > "$play/staffroll.txt"
+(cd "$out" && VESK_PLAY_STAGE=2,1 "$build/host/vesk-host" --size 1080x1920 --locale en --res "$out/res" \
+  --save "$play/staffroll-save" --cache "$play/staffroll-cache" --frames 4000 --until-script-done \
+  --script "$play/staffroll.txt" --summary "$play/staffroll.json" >/dev/null)
+# The play shots ride avatar 1 (a model); avatar 0 is an effect.
+printf 'wait play\n100 shot play/avatar0-100.png\n' > "$play/avatar0.txt"
+VESK_PLAY_AVATAR=0 VESK_PLAY_STAGE=0,1 host_play --frames 4000 --until-script-done --script "$play/avatar0.txt" \
+  --summary "$play/avatar0.json"
 
 if [ "$offline" = 0 ]; then
   # The requests the server received, decrypted, into the summary.

@@ -22,6 +22,8 @@ class PlayTest : public ::testing::Test {
         p.m_stat[2] = 70;
         p.m_stat[3] = 100;
         for (PlayerVersionStep& s : p.m_step) s.m_skillKind = 0;
+        // No avatar in the way of the other layers' pixels; the avatar's tests give it one.
+        p.m_kind = 0;
     }
     virtual std::vector<std::pair<std::string, std::vector<unsigned char>>> prestage() { return {}; }
     // The context the harness boots on (contexts share no textures, so pixel tests of the

@@ -190,6 +190,9 @@ std::vector<DemoStage> demoStages() {
         s.desc.text2 = "libvesk";
         s.desc.music1 = s.pack + "_sub";
         s.desc.music2 = s.pack + "_main";
+        // The avatar takes the style keys' route colour as its tint: opaque, white and warm yellow in turn.
+        for (size_t k = 0; k < s.desc.styleKeys.size(); ++k)
+            s.desc.styleKeys[k].routeColour = k % 2 ? 0xFFE080FFu : 0xFFFFFFFFu;
     }
     addDemoScenery(stages[1].desc);
     stages.push_back(demoStaffRoll());
@@ -256,6 +259,19 @@ Bytes effectBank(int count) {
     std::vector<EffectDesc> effects;
     for (int i = 0; i < count; ++i) effects.push_back(sample[static_cast<size_t>(i) % sample.size()]);
     const std::vector<uint8_t> bank = buildEffectBank(effects);
+    return Bytes(bank.begin(), bank.end());
+}
+
+// Avatar 0's effect: its sprite bobbing once a second.
+Bytes avatarEffectBank() {
+    EffectDesc e;
+    e.frames = 60;
+    EffectLayerDesc l;
+    l.type = 2;  // a sprite at its rectangle's own size
+    l.tracks[0].keys = {{0, 0, {0, -1, -1, 0, 0, 0, 0}}};
+    l.tracks[1].keys = {{0, 1, {0, -8, 0}}, {30, 1, {0, 8, 0}}, {60, 1, {0, -8, 0}}};
+    e.layers.push_back(l);
+    const std::vector<uint8_t> bank = buildEffectBank({e});
     return Bytes(bank.begin(), bank.end());
 }
 
@@ -485,10 +501,19 @@ std::vector<MasterFile> demoMaster(const std::vector<DemoStage>& stages) {
     for (int i = 0; i < 2; ++i) {
         players[i].iconId = i;
         players[i].nameMessage = 100 + i;
-        players[i].file[0] = "player/avatar" + std::to_string(i) + ".png";
+        players[i].valueP1 = i == 0 ? 20 : 800;
+        players[i].flags = i == 0 ? 0x01 | 0x04 | 0x10 : 0x02 | 0x10;
+        players[i].kind = i == 0 ? 1 : 2;
         for (int v = 0; v < 3; ++v)
             players[i].step[v] = MasterStep{v + 1, 60 + 10 * v, 31, 1, 40, 1, v, v + 1};
     }
+    // Avatar 0 an effect on a texture of its own, avatar 1 the waving arm of the model pack.
+    players[0].file[1] = "avatar0/avatar.png";
+    players[0].file[2] = "avatar0/uv.dat";
+    players[0].file[3] = "avatar0/effect.dat";
+    players[1].file[1] = "cube.png";
+    players[1].file[2] = "arm.vkmo";
+    players[1].file[3] = "arm_wave.vksc";
     std::vector<MasterItem> items(2);
     items[0].name = "Guard";
     items[1].name = "Boost";
@@ -811,6 +836,17 @@ bool DemoWriter::run(std::string& error) {
                                                  buildMotion(crystalPulseMotion())};
         ok = ok && model.add("crystal.vkmo", crystal[0].data(), crystal[0].size()) &&
              model.add("crystal_pulse.vksc", crystal[1].data(), crystal[1].size());
+        RgbaCanvas avatar(64, 64);
+        avatar.fill(20, 0, 24, 64, 0xFFD040FFu);
+        avatar.fill(0, 20, 64, 24, 0xFFD040FFu);
+        avatar.frame(20, 20, 24, 24, 0xFFFFFFFFu);
+        Bytes avatarPng;
+        const Bytes avatarEffect = avatarEffectBank();
+        const std::vector<uint8_t> avatarUv = buildUvBank({{0, {{0, 0, 64, 64}}}});
+        ok = ok && png(avatar, avatarPng) &&
+             model.add("avatar0/avatar.png", avatarPng.data(), avatarPng.size()) &&
+             model.add("avatar0/uv.dat", avatarUv.data(), avatarUv.size()) &&
+             model.add("avatar0/effect.dat", avatarEffect.data(), avatarEffect.size());
         // The models and scenes the stage charts name, "<name>.vkmo" and "<name>.vksc".
         for (const DemoStage& stage : demoStages()) {
             for (const std::string& m : stage.desc.models)
