@@ -7,6 +7,7 @@
 #include "app/VeskAppMain.h"
 #include "app/VeskStartMenuServer.h"
 #include "game/GameScene.h"
+#include "game/VeskStageDownloader.h"
 #include "menu/MenuRouteGeometry.h"
 #include "menu/MenuRouteView.h"
 #include "menu/MenuScene.h"
@@ -55,7 +56,9 @@ class VeskSceneApp final : public VeskAppMain {
     VeskStartMenuServer m_hubServer;
     TitleScene m_title;
     MenuScene m_menu;
-    GameScene m_game{*this};
+    // Before the play scene, which may still wait on a download when it goes.
+    VeskStageDownloader m_downloads{*kpServerManager::GetInstance()};
+    GameScene m_game{*this, nullptr, &m_downloads};
 };
 
 VeskHostApplication* makeApplication() {

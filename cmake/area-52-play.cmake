@@ -20,6 +20,7 @@ vesk_object_library(vesk_play
     game/VeskAvatarPose.cpp
     game/GameSceneAvatar.cpp
     game/GameSceneModels.cpp
+    game/VeskStageDownloader.cpp
     game/VeskStaffRoll.cpp
     game/GameSceneStaffRoll.cpp
   LINK vesk_app vesk_playreply vesk_online vesk_net vesk_gfx vesk_replayfile vesk_appdata vesk_gamelogic vesk_gameassets vesk_model vesk_effect vesk_host vesk_render vesk_sound vesk_config

@@ -279,6 +279,8 @@ const StageParam* GameScene::stageParam() const {
 }
 
 void GameScene::backToMenu() {
+    // A failed download leaves the loading screen, which would otherwise keep the waiting flag set.
+    m_app.SetBusyOverlay(false);
     m_app.ChangeScene(VeskAppMain::kSceneMenu);
 }
 

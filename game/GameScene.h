@@ -277,6 +277,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void DrawGameStageFeverEffect(QelGraphics3D& g);
     void DrawGameStageEffect(QelGraphics3D& g);
     void DrawGameStageMenu(QelGraphics3D& g);
+    // The loading screen: the download lines while a file downloads, else "NOW LOADING".
+    void DrawLoadStage(QelGraphics3D& g);
     // The staff-roll stage: names posted by the mark drawing, route discs of the visited stages.
     bool isStaffRollStage() const { return m_staffRollStage; }
     void SetStaffRollItem(const char* text, const vector3& position);

@@ -120,6 +120,7 @@ bool GameScene::Paint(QelGraphics3D& g) {
     switch (m_state) {
         case kGameLoadStage:
         case kGameReStartStage:
+            DrawLoadStage(g);
             break;
         case kGameStage:
             g.SetFixViewPort();

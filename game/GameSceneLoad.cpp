@@ -1,5 +1,6 @@
 // Stage loading: the load and restart steps, the stage pack and its charts,
 // the music, the skin, the avatar's skills and the item.
+#include <GLES/gl.h>
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 
 #include "app/MenuOutsideData.h"
 #include "app/VeskAppMain.h"
+#include "engine/framework/QelGraphics3D.h"
 #include "engine/framework/QelSoundManager.h"
 #include "engine/host/UserPreferences.h"
 #include "engine/host/VeskDeployment.h"
@@ -17,6 +19,7 @@
 #include "game/VeskChartAssetLoader.h"
 #include "game/VeskReplayFile.h"
 #include "game/VeskScreenDirection.h"
+#include "qelc/QelcDevice.h"
 #include "qelc/QelcLibUtil.h"
 #include "qelc/QelcHeap.h"
 #include "qelc/ZipFile.h"
@@ -249,6 +252,27 @@ void GameScene::execDownload() {
     }
     m_subState = m_subState == kDownloadPack ? 1 : m_subState == kDownloadMusic1 ? 2 : 4;
     m_downloadPhase = 0;
+}
+
+void GameScene::DrawLoadStage(QelGraphics3D& g) {
+    const int w = logicalWidth();
+    const int h = logicalHeight();
+    qelc::QelcDevice::GL::setServerState(GL_DEPTH_TEST, false);
+    begin2D(g);
+    if (m_subState > kDownloadBase) {
+        m_app.SetBusyOverlay(true);
+        static const char kPart[4] = {'1', '2', '-', '3'};
+        const int part = std::min(std::max(m_subState - kDownloadPack, 0), 3);
+        const float percent = std::min(std::max(m_downloader->progress(), 0.0f), 1.0f) * 100.0f;
+        char line[64];
+        std::snprintf(line, sizeof line, "Download%s : %c/%d [%3.0f%%]", "   ", kPart[part], 3, percent);
+        g.DrawString(line, w / 2, h / 2 + 32, 18);
+        if (const char* t = m_app.GetSystemMessage(551)) g.DrawString(t, w / 2, h / 2 + 96, 18);
+        if (const char* t = m_app.GetSystemMessage(552)) g.DrawString(t, w / 2, h / 2 + 112, 18);
+        return;
+    }
+    m_app.SetBusyOverlay(false);
+    g.DrawUVDataString(m_app.GetUVList(0), 2, "NOW LOADING", w / 2, h / 2, -1, 0x22);
 }
 
 void GameScene::onCallbackStageDL(int status) {

@@ -1,11 +1,20 @@
 #include <tinyxml2.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "app/MenuOutsideData.h"
 #include "engine/framework/QelSoundManager.h"
 #include "engine/host/UserPreferences.h"
+#include "engine/framework/QelDrawLog.h"
+#include "engine/framework/QelFont.h"
+#include "engine/framework/QelGraphics3D.h"
+#include "game/VeskStageDownloader.h"
+#include "online/kpServerManager.h"
+#include "tests/net/RecordingOnlineHost.h"
 #include "tests/play/PlayTest.h"
+#include "tests/support/DrawLogRecorder.h"
+#include "tests/support/FakeGlyph.h"
 
 using namespace play_test;
 using vesk::content::ChartDesc;
@@ -130,6 +139,144 @@ TEST_F(StageLoad, WithoutTheOnlineLayerAMissingPackTakesTheFailedDownloadPath) {
     EXPECT_EQ(h().app().GetNextScene(), VeskAppMain::kSceneMenu);
     EXPECT_EQ(h().window().m_texts.back(), "comerr");
     offline.Finalize();
+}
+
+// The online downloader on the server manager's client, against a recording host.
+class OnlineStageLoad : public StageLoad {
+  protected:
+    void SetUp() override {
+        StageLoad::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        m_net.client = &client();
+        client().SetHost(&m_net);
+        removePack();
+        h().app().setStagePath("http://127.0.0.1:18080/stages/");
+        h().select(0, 1);
+    }
+    void TearDown() override {
+        client().SetHost(nullptr);
+        StageLoad::TearDown();
+    }
+    static kpNetworkCpp& client() { return kpServerManager::GetInstance()->GetClient(); }
+    // Frames of a scene of its own until the load settles or `until` holds.
+    static void run(GameScene& scene, const std::function<bool()>& until) {
+        for (int i = 0; i < 40 && scene.state() == kGameLoadStage && !until(); ++i) scene.Run();
+    }
+    RecordingOnlineHost m_net;
+};
+
+TEST_F(OnlineStageLoad, AMissingPackIsFetchedThroughTheServerClientOnceItIsFreeAndThePlayStarts) {
+    VeskStageDownloader downloads(*kpServerManager::GetInstance());
+    GameScene online(h().app(), &h().host(), &downloads);
+    online.SetTouchLine(&h().lines());
+    // While another part's transfer runs the load waits for the client.
+    m_net.running = true;
+    online.Initialize();
+    for (int i = 0; i < 5; ++i) online.Run();
+    EXPECT_EQ(online.state(), kGameLoadStage);
+    EXPECT_TRUE(m_net.calls.empty());
+    m_net.running = false;
+    run(online, [&] { return !m_net.calls.empty(); });
+    ASSERT_EQ(m_net.calls.size(), 1u);
+    EXPECT_EQ(m_net.calls[0].rfind("connectionDownload http://127.0.0.1:18080/stages/demo1.zip ", 0), 0u)
+        << m_net.calls[0];
+    EXPECT_NE(m_net.calls[0].find(h().resource() + "/demo1.zip"), std::string::npos) << m_net.calls[0];
+    // The load waits while the transfer runs, showing its part and progress.
+    for (int i = 0; i < 5; ++i) online.Run();
+    EXPECT_EQ(online.state(), kGameLoadStage);
+    m_net.progress = 40;
+    vesk_test::DrawLogRecorder log;
+    QelGraphics3D g;
+    g.SetDrawLog(&log);
+    vesk_test::FakeGlyph::install();
+    QelFont font;
+    font.SetOwner(&g);
+    font.Create(19, 0);
+    g.SetFont(&font);
+    online.Paint(g);
+    vesk_test::FakeGlyph::uninstall();
+    const std::vector<vesk_test::DrawLogRecorder::Entry> lines = log.of(QelDrawEvent::kString);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].text, "Download    : 1/3 [ 40%]");
+    EXPECT_EQ(lines[0].event.x, GameScene::logicalWidth() / 2);
+    EXPECT_EQ(lines[0].event.y, GameScene::logicalHeight() / 2 + 32);
+    EXPECT_TRUE(h().app().GetBusyOverlay());
+    h().writeStage(tapChart(2));
+    m_net.running = false;
+    client().onConnectionResult(1);
+    run(online, [] { return false; });
+    EXPECT_EQ(online.state(), kGameStage);
+    EXPECT_EQ(online.chart().markCount(), 2);
+    online.Finalize();
+}
+
+TEST_F(StageLoad, TheLoadingScreenSaysNowLoadingAndClearsTheWaitingFlag) {
+    h().writeStage(tapChart(2));
+    h().select(0, 1);
+    h().app().SetBusyOverlay(true);
+    scene().Initialize();
+    vesk_test::DrawLogRecorder log;
+    QelGraphics3D g;
+    g.SetDrawLog(&log);
+    scene().Paint(g);
+    const std::vector<vesk_test::DrawLogRecorder::Entry> texts = log.of(QelDrawEvent::kUVString);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].text, "NOW LOADING");
+    EXPECT_EQ(texts[0].event.size, 2);
+    EXPECT_FALSE(h().app().GetBusyOverlay());
+}
+
+TEST_F(OnlineStageLoad, AFailedOrCancelledDownloadReturnsToTheMenuWithItsWindow) {
+    struct Row {
+        const char* what;
+        int hostResult;  // what the host reports; kNoResult: nothing
+        bool takenOver;  // another part starts a request while ours runs
+        bool fileError;
+    };
+    const int none = RecordingOnlineHost::kNoResult;
+    const Row rows[] = {
+        {"transfer failed", 0, false, false},
+        {"no reply", 3, false, false},
+        {"file error", -2, false, true},
+        {"taken over", none, true, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        m_net.calls.clear();
+        h().window().m_texts.clear();
+        h().app().ChangeScene(VeskAppMain::kSceneBoot);
+        VeskStageDownloader downloads(*kpServerManager::GetInstance());
+        GameScene online(h().app(), &h().host(), &downloads);
+        online.SetTouchLine(&h().lines());
+        online.Initialize();
+        run(online, [&] { return !m_net.calls.empty() || !h().window().m_texts.empty(); });
+        if (r.takenOver)
+            client().ParseXMLFileAtURL_asynchronous("http://127.0.0.1:18080/other.php", nullptr, nullptr);
+        m_net.running = false;
+        if (r.hostResult != none) client().onConnectionResult(r.hostResult);
+        run(online, [] { return false; });
+        EXPECT_EQ(online.state(), kGameNone);
+        EXPECT_EQ(h().app().GetNextScene(), VeskAppMain::kSceneMenu);
+        EXPECT_FALSE(h().app().GetBusyOverlay());
+        ASSERT_FALSE(h().window().m_texts.empty());
+        EXPECT_EQ(h().window().m_texts.back(), r.fileError
+                                                   ? h().app().GetSystemMessage(GameScene::kMessageFileError)
+                                                   : std::string("comerr"));
+        online.Finalize();
+    }
+}
+
+TEST_F(OnlineStageLoad, ADownloaderThatGoesWhileItsTransferRunsCancelsIt) {
+    {
+        VeskStageDownloader downloads(*kpServerManager::GetInstance());
+        bool called = false;
+        downloads.request(GameStageDownloader::kMusic, "http://127.0.0.1:18080/m/a.ogg", "a.ogg",
+                          [&](int) { called = true; });
+        EXPECT_FALSE(downloads.isComplete());
+        EXPECT_FALSE(called);
+    }
+    ASSERT_EQ(m_net.calls.size(), 2u);
+    EXPECT_EQ(m_net.calls[1], "connectionCancel");
 }
 
 TEST_F(StageLoad, AFileThatStillCannotBeLoadedAfterItsDownloadIsNotAskedForAgain) {
