@@ -45,6 +45,7 @@ void measureFrames(benchmark::State& state, PlayHarness& h) {
     state.counters["draw_calls"] = draws;
     state.counters["flow_items"] = h.scene().flowItems().activeCount();
     state.counters["objects"] = h.scene().drawnObjectCount();
+    state.counters["avatar_kind"] = h.scene().avatar().kind();
     QelcDevice::setScreenSize(0, 0);
 }
 
