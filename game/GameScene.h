@@ -118,6 +118,8 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void LoadPlayerData();
     void ReleasePlayerData();
     VeskAvatarAssets& avatar() { return m_avatar; }
+    // The chart's textures, models and object controls; null before the first stage load.
+    VeskChartAssetLoader* chartAssets() { return m_assets.get(); }
     void onCallbackStageDL(int status);
 
     // Stage packs: "<pack>.zip" (or the dated server name), charts in it or in "prestage.pak".

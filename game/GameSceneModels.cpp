@@ -17,19 +17,26 @@ void GameScene::GetColorObj3DModel(color4f& out, const VeskObject3DData& object,
     out = VeskObjectPose::colour(object, t);
 }
 
+namespace {
+
+// Client arrays: controls of one model may be posed differently, and a shared
+// vertex buffer would show the first one's pose for all of them.
+void poseObject(QelModelControl& c, const VeskObject3DData& o, float ms) {
+    c.SetTime(ms);
+    if (o.wireframe)
+        c.BuildVertexLineData(false);
+    else
+        c.BuildVertexData(false);
+    c.SetFrameBoundingBox();
+}
+
+}  // namespace
+
 void GameScene::prepareObjects() {
     if (!m_assets) return;
     for (size_t i = 0; i < m_chart.m_objects.size(); ++i) {
         QelModelControl* c = m_assets->objectControl(static_cast<int>(i));
-        if (c == nullptr) continue;
-        c->SetTime(0.0f);
-        // Client arrays: controls of one model may be posed differently, and a
-        // shared vertex buffer would show the first one's pose for all of them.
-        if (m_chart.m_objects[i].wireframe)
-            c->BuildVertexLineData(false);
-        else
-            c->BuildVertexData(false);
-        c->SetFrameBoundingBox();
+        if (c != nullptr) poseObject(*c, m_chart.m_objects[i], 0.0f);
     }
 }
 
@@ -55,6 +62,8 @@ void GameScene::DrawObj3DModel(QelGraphics3D& g, int t) {
         const float* box = c->GetBoundingBox();
         if (!Is3DObjView(vector3(box[0], box[1], box[2]), vector3(box[3], box[4], box[5]), m)) continue;
         ++m_drawnObjects;
+        // The motion plays with the song; the box of the last pose decided the culling.
+        if (c->HasSceneData()) poseObject(*c, o, time);
         g.PushMatrix();
         g.Mul(p.matrix);
         color4f colour = p.colour;

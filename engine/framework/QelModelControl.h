@@ -73,6 +73,7 @@ class QelModelControl {
     void SetBoneRotation(int mesh, int bone, const RotateHPB& degrees);
 
     float GetTime() const { return m_time; }
+    bool HasSceneData() const { return m_motion != nullptr; }
     float GetExtent() const { return m_extent; }
     const float* GetBoundingBox() const { return m_boundingBox; }
     bool IsVertexBufferMode() const { return m_vertexBufferMode; }

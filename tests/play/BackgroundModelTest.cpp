@@ -3,6 +3,8 @@
 #include <GLES/gl.h>
 
 #include "engine/framework/QelGraphics3D.h"
+#include "engine/framework/QelModelControl.h"
+#include "game/VeskChartAssetLoader.h"
 #include "tests/play/PlayTest.h"
 #include "tests/support/TestGlContext.h"
 
@@ -120,4 +122,34 @@ TEST_F(BackgroundModels, AWireframeObjectDrawsTheEdgesOfItsModel) {
     EXPECT_GT((p >> 16) & 0xFF, 0x80u) << std::hex << p;
     EXPECT_LT(p >> 24, 0x20u) << std::hex << p;
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(BackgroundModels, AnObjectWithAMotionTakesItsPoseAtTheSongsTime) {
+    vesk::content::ChartDesc c = tapChart(4);
+    c.cameraKeys[0].perspective = true;
+    c.models = {"crystal"};
+    c.scenes = {"crystal_pulse"};
+    VeskObject3DData o;
+    o.modelIndex = 0;
+    o.sceneIndex = 0;
+    o.colour = color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    c.objects = {o};
+    scene().Finalize();
+    load(c);
+    ASSERT_NE(scene().chartAssets(), nullptr);
+    QelModelControl* control = scene().chartAssets()->objectControl(0);
+    ASSERT_NE(control, nullptr);
+    ASSERT_TRUE(control->HasSceneData());
+    std::vector<std::vector<float>> poses;
+    std::vector<float> times;
+    for (int ms : {300, 700, 1100}) {
+        frameTo(ms);
+        scene().chart().m_objects[0].position = cameraTarget();
+        ASSERT_EQ(draw(), 1) << ms;
+        times.push_back(control->GetTime());
+        poses.push_back(control->GetMeshWork(0).layers.at(0).positions);
+    }
+    EXPECT_LT(times[0], times[1]);
+    EXPECT_NE(poses[0], poses[1]);
+    EXPECT_NE(poses[1], poses[2]);
 }
