@@ -66,7 +66,9 @@ TEST(SaveCrash, KilledWhileSavingTheSaveStillLoadsWithOldOrNewProgress) {
     std::mt19937 rng(20261226);
     int known = 0;  // progress in the file after the previous round (0: no file)
     int roundsThatCutAWrite = 0;
-    for (int round = 0; round < 200; ++round) {
+    // At least 200 rounds, and more (up to 2,000) until enough of them cut a write: how many
+    // do depends on the machine's speed and load.
+    for (int round = 0; round < 200 || (roundsThatCutAWrite <= 20 && round < 2000); ++round) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         const pid_t child = fork();
