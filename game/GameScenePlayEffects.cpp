@@ -78,7 +78,8 @@ void GameScene::startFlickSparks(int t) {
         const VeskMarkData& m = *info.mark;
         const float speed = randomSpeed(GetRand(50));
         const float turn = static_cast<float>(GetRand(301) - 150) / 10.0f;
-        EffectData* e = playMarkStream(m, VeskPlayEffects::flickSparkPosition(m, info.judgeTime, m_beat, kVeskFrameMs));
+        EffectData* e =
+            playMarkStream(m, VeskPlayEffects::flickSparkPosition(m, info.judgeTime, m_beat, kVeskFrameMs));
         if (e == nullptr) return;
         e->m_speed = speed;
         e->m_extraOffset = VeskPlayEffects::flickSparkOffset(m.screenAngle, t, info.judgeTime, m_beat);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "game/MarkInfo.h"
-#include "game/VeskDrawRules.h"
 
 namespace VeskPlayEffects {
 
@@ -67,7 +66,8 @@ vector3 splitDirection(const VeskMarkData& mark, int i) {
 
 bool holdEffectActive(const MarkInfo& info, int t) {
     const VeskMarkData& m = *info.mark;
-    if (m.arrange != 0 || m.kind == kMarkMerryGoRound || info.isEvaluated() || !m.IsMarkLongShot()) return false;
+    if (m.arrange != 0 || m.kind == kMarkMerryGoRound || info.isEvaluated() || !m.IsMarkLongShot())
+        return false;
     const float tf = static_cast<float>(t);
     return info.pressTime >= 0 && static_cast<float>(info.pressTime) >= m.earlyBound && tf < m.lateBound &&
            hasEffect(m);
@@ -76,7 +76,8 @@ bool holdEffectActive(const MarkInfo& info, int t) {
 int holdScanStart(const std::vector<MarkInfo>& infos, int firstNear, int t) {
     if (firstNear < 0 || firstNear >= static_cast<int>(infos.size())) return -1;
     int k = firstNear;
-    while (k > 0 && (infos[k].mark->arrange != 0 || infos[k].mark->extendedExtraEnd < static_cast<float>(t))) --k;
+    while (k > 0 && (infos[k].mark->arrange != 0 || infos[k].mark->extendedExtraEnd < static_cast<float>(t)))
+        --k;
     return k;
 }
 
@@ -91,7 +92,8 @@ vector3 scratchDirection(const vector3& routeDirection, int i) {
 }
 
 vector3 beatOffset(const vector3& routeDirection, float side, int r500, int r800) {
-    const vector3 o(side * static_cast<float>(r500 + 200) / 1000.0f, 0.0f, static_cast<float>(r800 - 400) / 1000.0f);
+    const vector3 o(side * static_cast<float>(r500 + 200) / 1000.0f, 0.0f,
+                    static_cast<float>(r800 - 400) / 1000.0f);
     return turnedTo(o, routeDirection);
 }
 
@@ -101,8 +103,8 @@ vector3 beatDirection(const vector3& offset, const vector3& routeDirection) {
 
 bool flickSparkActive(const MarkInfo& info, int judgeFrame, int displayTime, float beat) {
     const VeskMarkData& m = *info.mark;
-    return m.kind == kMarkFlick && info.isEvaluated() && rankOf(info.rank) >= 2 && m.appearFrame <= judgeFrame &&
-           judgeFrame <= m.disappearFrame &&
+    return m.kind == kMarkFlick && info.isEvaluated() && rankOf(info.rank) >= 2 &&
+           m.appearFrame <= judgeFrame && judgeFrame <= m.disappearFrame &&
            static_cast<float>(displayTime) < static_cast<float>(info.judgeTime) + beat / 2.0f && hasEffect(m);
 }
 
@@ -115,7 +117,7 @@ vector3 flickSparkOffset(float screenAngleDeg, int t, int judgeTime, float beat)
     return vector3(128.0f * std::cos(a) * l, -128.0f * std::sin(a) * l, 0.0f);
 }
 
-vector3 flickSparkPosition(const VeskMarkData& m, int judgeTime, float beat, float frameMs) {
+VeskDrawRules::GlideInput markGlide(const VeskMarkData& m, float beat, float frameMs) {
     VeskDrawRules::GlideInput glide;
     glide.fadeIn = m.fadeIn;
     glide.appearFrame = m.appearFrame;
@@ -124,12 +126,18 @@ vector3 flickSparkPosition(const VeskMarkData& m, int judgeTime, float beat, flo
     glide.fadeInEnd = m.fadeInEnd;
     glide.beat = beat;
     glide.frameMs = frameMs;
+    return glide;
+}
+
+vector3 flickSparkPosition(const VeskMarkData& m, int judgeTime, float beat, float frameMs) {
+    const VeskDrawRules::GlideInput glide = markGlide(m, beat, frameMs);
     const float g = VeskDrawRules::glideProgress(glide, static_cast<float>(judgeTime) / frameMs);
     const vector3 d = scaled(m.direction, 1.0f - g);
     return vector3(m.routePosition.x + d.x, m.routePosition.y + d.y, m.routePosition.z + d.z);
 }
 
-vector3 routeParticleDirection(const vector3& before, const vector3& now, int r100, float turnDeg, float speed) {
+vector3 routeParticleDirection(const vector3& before, const vector3& now, int r100, float turnDeg,
+                               float speed) {
     vector3 d = difference(before, now).Normalize();
     vector3 u = turnedTo(vector3(0.0f, 1.0f, 0.0f), d).Normalize();
     u.Div(static_cast<float>(r100 + 50) / 100.0f);

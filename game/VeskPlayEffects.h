@@ -9,6 +9,7 @@
 
 #include "engine/framework/QelMath.h"
 #include "game/VeskChartData.h"
+#include "game/VeskDrawRules.h"
 
 struct MarkInfo;
 
@@ -47,6 +48,8 @@ bool flickSparkActive(const MarkInfo& info, int judgeFrame, int displayTime, flo
 // The spark's offset on screen: along the mark's screen angle by 128 units as the
 // quarter beat after the judge time passes.
 vector3 flickSparkOffset(float screenAngleDeg, int t, int judgeTime, float beat);
+// The approach glide of a mark, beat the beat length at the time drawn.
+VeskDrawRules::GlideInput markGlide(const VeskMarkData& mark, float beat, float frameMs);
 // The spark's place: the mark's route position plus its direction x (1 - G), G the
 // plain approach glide at its judge time.
 vector3 flickSparkPosition(const VeskMarkData& mark, int judgeTime, float beat, float frameMs);

@@ -147,8 +147,9 @@ TEST(PlayEffects, WhichMarksQualify) {
         int displayTime;
         bool sparks;
     } rows[] = {
-        {2, 60, 1100, true},  {4 | kRankTouched, 60, 1249, true}, {4, 60, 1250, false},
-        {1, 60, 1100, false}, {0x11, 60, 1100, false},            {3, 201, 1100, false},
+        {2, 60, 1100, true},     {4 | kRankTouched, 60, 1249, true},
+        {4, 60, 1250, false},    {1, 60, 1100, false},
+        {0x11, 60, 1100, false}, {3, 201, 1100, false},
         {3, 9, 1100, false},
     };
     for (const Row& r : rows) {
