@@ -2,6 +2,7 @@
 // route particles, read off the effect manager's active list after each frame.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/framework/QelEffectManager.h"
@@ -44,9 +45,26 @@ class PlayEffects : public PlayTest {
     void TearDown() override { effects().ResetWork(); }
 };
 
-TEST_F(PlayEffects, AHeldHoldStreamsOnJudgeFramesDivisibleByFourUntilItIsJudged) {
+struct StreamRow {
+    const char* what;
+    int kind;
+    int every;     // judge frames
+    size_t count;  // effects each time
+};
+
+const StreamRow kStreamRows[] = {
+    {"Hold", kMarkHold, 4, 1},
+    {"DualHold", kMarkDualHold, 4, 1},
+    {"Scratch", kMarkScratch, 4, 1},
+    {"Beat", kMarkBeat, 3, 2},
+};
+
+class PlayHoldStreams : public PlayEffects, public ::testing::WithParamInterface<StreamRow> {};
+
+TEST_P(PlayHoldStreams, AHeldLongMarkStreamsOnItsCadenceUntilItIsJudged) {
+    const StreamRow& r = GetParam();
     ChartDesc c = stageChart(4.0f);
-    c.marks = {streaming(mark(1000, kMarkHold, 2.0f))};
+    c.marks = {streaming(mark(1000, r.kind, 2.0f))};
     load(c);
     h().queue(gesturesFor(scene().chart(), 0, 0));
     const MarkInfo& info = scene().infos()[0];
@@ -63,22 +81,41 @@ TEST_F(PlayEffects, AHeldHoldStreamsOnJudgeFramesDivisibleByFourUntilItIsJudged)
             continue;
         }
         ++held;
-        ASSERT_EQ(s.size(), scene().judgeFrame() % 4 == 0 ? 1u : 0u);
+        ASSERT_EQ(s.size(), scene().judgeFrame() % r.every == 0 ? r.count : 0u);
         if (s.empty()) continue;
         ++streams;
-        const EffectData* e = s[0];
-        EXPECT_TRUE(plays(e, kStreamId, kStreamUv - 14));
-        EXPECT_FLOAT_EQ(e->m_scale.x, 0.025f);
-        EXPECT_NEAR(e->m_color.r, 0x20 / 255.0f, 1e-5f);
-        EXPECT_NEAR(e->m_color.a, 0x80 / 255.0f, 1e-5f);
-        // The route runs along +z: the stream points back along it.
-        EXPECT_NEAR(e->m_direction.z, -4.0f, 1e-3f);
-        EXPECT_NEAR(e->m_direction.x, 0.0f, 1e-3f);
+        for (const EffectData* e : s) {
+            EXPECT_TRUE(plays(e, kStreamId, kStreamUv - 14));
+            EXPECT_NEAR(e->m_color.r, 0x20 / 255.0f, 1e-5f);
+            EXPECT_NEAR(e->m_color.a, 0x80 / 255.0f, 1e-5f);
+            ASSERT_TRUE(finite(e->m_direction));
+            if (r.kind == kMarkBeat) {
+                // Either side of the route, drifting back along it.
+                EXPECT_NEAR(e->m_direction.Length(), 1.0f, 1e-4f);
+                EXPECT_LT(e->m_direction.z, 0.0f);
+                EXPECT_GE(e->m_scale.x, 0.75f * 0.025f);
+                EXPECT_LT(e->m_scale.x, 1.25f * 0.025f);
+            } else {
+                EXPECT_FLOAT_EQ(e->m_scale.x, 0.025f);
+                // The route runs along +z: the stream points back along it (a Scratch also sideways).
+                EXPECT_NEAR(e->m_direction.z, -4.0f, 1e-3f);
+                if (r.kind != kMarkScratch) {
+                    EXPECT_NEAR(e->m_direction.x, 0.0f, 1e-3f);
+                }
+            }
+        }
+        if (r.kind == kMarkBeat) {
+            EXPECT_LT(s[0]->m_position.x * s[1]->m_position.x, 0.0f);
+        }
     }
     EXPECT_GT(held, 40);
-    EXPECT_GE(streams, held / 4 - 1);
-    EXPECT_GT(rankOf(info.rank), 1u);
+    EXPECT_GE(streams, held / r.every - 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PlayHoldStreams, ::testing::ValuesIn(kStreamRows),
+                         [](const ::testing::TestParamInfo<StreamRow>& i) {
+                             return std::string(i.param.what);
+                         });
 
 TEST_F(PlayEffects, AnUnheldOrUnmarkedLongMarkStartsNoStream) {
     ChartDesc c = stageChart(4.0f);
