@@ -13,4 +13,5 @@ vesk_object_library(vesk_gamelogic
     game/VeskDrawRules.cpp
     game/VeskScreenDirection.cpp
     game/VeskObjectPose.cpp
+    game/VeskPlayEffects.cpp
   LINK vesk_mathio vesk_core)

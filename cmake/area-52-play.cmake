@@ -6,6 +6,7 @@ vesk_object_library(vesk_play
     game/GameScene.cpp
     game/GameSceneLoad.cpp
     game/GameScenePlay.cpp
+    game/GameScenePlayEffects.cpp
     game/GameSceneHit.cpp
     game/GameSceneReplay.cpp
     game/GameSceneDraw.cpp

@@ -352,6 +352,12 @@ class GameScene : public QelSceneBase, private VeskJudgeEvents {
     void updateCurrentMark(int t);
     void freeTap(unsigned& inputByte, int t);
     bool hitMessageShowing(int t) const;
+    // Effects the play frame starts (bank 1): held long marks, flicked marks, the route.
+    void startHoldEffects(int firstNear, int t);
+    void startFlickSparks(int t);
+    void startRouteParticles();
+    // Null when the pool is exhausted or the effect is missing.
+    EffectData* playMarkStream(const VeskMarkData& m, const vector3& position);
 
     bool checkHitMarkTap(MarkInfo* info, int t);
     bool checkHitMarkFlick(MarkInfo* info, int t);

@@ -15,20 +15,14 @@
 #include "engine/host/veskViewController.h"
 #include "game/GameScene.h"
 #include "game/VeskDrawRules.h"
+#include "game/VeskPlayEffects.h"
 #include "qelc/QelcDevice.h"
 
 namespace {
 
 constexpr float kPi = 3.14159265f;
 
-color4f colourOf(unsigned rgba, float alphaScale = 1.0f) {
-    color4f c;
-    c.r = static_cast<float>((rgba >> 24) & 0xFF) / 255.0f;
-    c.g = static_cast<float>((rgba >> 16) & 0xFF) / 255.0f;
-    c.b = static_cast<float>((rgba >> 8) & 0xFF) / 255.0f;
-    c.a = static_cast<float>(rgba & 0xFF) / 255.0f * alphaScale;
-    return c;
-}
+using VeskPlayEffects::colourOf;
 
 unsigned withAlpha(unsigned rgba, int alpha) {
     return (rgba & 0xFFFFFF00u) | static_cast<unsigned>(std::min(255, std::max(0, alpha)));
@@ -569,14 +563,7 @@ void GameScene::drawOneMark(QelGraphics3D& g, const matrix44& billboard, float l
     const bool judged = info.isEvaluated();
     const unsigned rank = rankOf(info.rank);
 
-    VeskDrawRules::GlideInput glide;
-    glide.fadeIn = m.fadeIn;
-    glide.appearFrame = m.appearFrame;
-    glide.time = m.time;
-    glide.fadeInStart = m.fadeInStart;
-    glide.fadeInEnd = m.fadeInEnd;
-    glide.beat = b;
-    glide.frameMs = kVeskFrameMs;
+    const VeskDrawRules::GlideInput glide = VeskPlayEffects::markGlide(m, b, kVeskFrameMs);
     const float progress = VeskDrawRules::glideProgress(
         glide, judged ? static_cast<float>(info.judgeTime) / kVeskFrameMs : frameF);
     vector3 position = plus(m.routePosition, m.direction,

@@ -336,8 +336,11 @@ void GameScene::ExecGameStageReplayDataVer3() {
     }
     m_judge.CalcScore(m_displayTime, false, false, false);
     m_judge.UpdateChain(m_displayTime);
+    startHoldEffects(firstNear, t);
     switchMusicChannel();
     setAvatarFrame();
+    startFlickSparks(t);
+    startRouteParticles();
     m_judge.m_gauge.ExecGlisk();
     if (m_staffRollStage) ExecStaffRollItem();
 }

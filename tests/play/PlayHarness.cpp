@@ -282,6 +282,7 @@ void PlayHarness::frame() {
     for (const TouchEvent& e : m_now) m_lines.onTouchEvent(e.x, e.y, e.type, e.id);
     m_now.clear();
     m_panel.Update();
+    m_app->GetEffectManager().Run();
     m_scene->Run();
     const int ms = m_frameMs ? m_frameMs(m_frame) : (m_frame % 3 == 0 ? 16 : 17);
     if (ms > 0) slstandin_advance_ms(static_cast<SLuint32>(ms));

@@ -3,7 +3,8 @@
 // (vesk-content demo, made once per test process and copied per test), the
 // real sound manager over the OpenSL ES stand-in on its virtual clock and the
 // real touch lines, stepped frame by frame in the shell's order: touch-line
-// frame step, touch events, panel update, Run, then the clock moves 16/17/17 ms.
+// frame step, touch events, panel update, the effect manager's frame, Run, then the
+// clock moves 16/17/17 ms.
 #include <functional>
 #include <memory>
 #include <string>
