@@ -64,6 +64,16 @@ class Hub {
         context().nextMenuId = MenuSystem::kMenuStart;
         rig.settle(2);
     }
+    // Puts stage 1 on the route as the second node, scrolls to it and gives its screen position.
+    bool secondNodeOnScreen(float& x, float& y) {
+        VeskSaveData& save = rig.app().GetSaveData();
+        save.m_route[1] = RouteSaveParam{1, 0, 3};
+        save.m_routeCount = 2;
+        rebuild();
+        menu()->GetRouteView().SetScroll(1.0f);
+        rig.frame();
+        return menu()->GetRouteView().ProjectNode(1, x, y);
+    }
     void tapWidget(const MenuWidget& w) {
         vector2 p;
         w.CalculatePosition(p, true);
@@ -186,23 +196,16 @@ TEST(StartHub, APickedStageThatIsNeitherOpenedNorBoughtOpensNothing) {
     VESK_REQUIRE_GL(hub.rig.gl());
     // Stage 1 on the route from an older save, its flags since cleared.
     ASSERT_TRUE(hub.start({0}));
-    VeskSaveData& save = hub.rig.app().GetSaveData();
-    save.m_route[1] = RouteSaveParam{1, 0, 3};
-    save.m_routeCount = 2;
-    hub.rebuild();
-    StartMenu* menu = hub.menu();
-    menu->GetRouteView().SetScroll(1.0f);
-    hub.rig.frame();
     float x = 0.0f;
     float y = 0.0f;
-    ASSERT_TRUE(menu->GetRouteView().ProjectNode(1, x, y));
+    ASSERT_TRUE(hub.secondNodeOnScreen(x, y));
     hub.rig.tap(static_cast<int>(x), static_cast<int>(y));
     hub.rig.settle(30);
     EXPECT_EQ(hub.menuId(), 0);
     EXPECT_EQ(hub.context().playInfo.stageId, -1);
-    EXPECT_EQ(menu->GetRouteView().result, -1);
+    EXPECT_EQ(hub.menu()->GetRouteView().result, -1);
 
-    save.m_stageSave[1].m_flags = kFlagObtained;
+    hub.rig.app().GetSaveData().m_stageSave[1].m_flags = kFlagObtained;
     hub.rig.tap(static_cast<int>(x), static_cast<int>(y));
     hub.rig.settle(30);
     EXPECT_EQ(hub.menuId(), MenuSystem::kMenuModeSelect);
@@ -274,16 +277,10 @@ TEST(StartHub, NothingIsPickedWhileBusyAndAClosedWebViewBringsBackThePlayTab) {
     Hub hub(MenuRig::k3_2);
     VESK_REQUIRE_GL(hub.rig.gl());
     ASSERT_TRUE(hub.start({0, 1}));
-    VeskSaveData& save = hub.rig.app().GetSaveData();
-    save.m_route[1] = RouteSaveParam{1, 0, 3};
-    save.m_routeCount = 2;
-    hub.rebuild();
-    StartMenu* menu = hub.menu();
-    menu->GetRouteView().SetScroll(1.0f);
-    hub.rig.frame();
     float x = 0.0f;
     float y = 0.0f;
-    ASSERT_TRUE(menu->GetRouteView().ProjectNode(1, x, y));
+    ASSERT_TRUE(hub.secondNodeOnScreen(x, y));
+    StartMenu* menu = hub.menu();
 
     menu->OnEvent(2);  // a dialog is up
     hub.rig.tap(static_cast<int>(x), static_cast<int>(y));
